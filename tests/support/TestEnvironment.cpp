@@ -1,0 +1,87 @@
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include "platform/core/Paths.h"
+#include "platform/core/UserDefaults.h"
+
+namespace testenv {
+
+namespace {
+QTemporaryDir* tempRoot = nullptr;
+}
+
+QString documentsDirectory()
+{
+    return QDir(tempRoot->path()).filePath(QStringLiteral("Documents"));
+}
+
+QString defaultsFile()
+{
+    return QDir(tempRoot->path()).filePath(QStringLiteral("defaults.ini"));
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void runEventLoop(std::chrono::milliseconds duration)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < duration.count()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+void drainMainQueue()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void saveScreenshot(QWidget* widget, const QString& name)
+{
+    const QByteArray dir = qgetenv("WS_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !widget)
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    widget->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace testenv
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir root;
+    if (!root.isValid())
+        return 2;
+    testenv::tempRoot = &root;
+    // Never the user's own files: every test of this run works in the temporary folder.
+    plat::setDocumentsDirectory(testenv::documentsDirectory());
+    plat::UserDefaults::setFile(testenv::defaultsFile());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

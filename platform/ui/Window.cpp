@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include <QGuiApplication>
+
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ViewController.h"
 
@@ -50,7 +52,9 @@ void Window::makeKeyAndVisible()
 {
     keySlot() = this;
     show();
-    raise();
+    // The offscreen platform used by the tests has no window stacking to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        raise();
     activateWindow();
 }
 

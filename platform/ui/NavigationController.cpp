@@ -1,21 +1,526 @@
-// Minimal stack; the bar, the slide and the edge swipe are still to come.
 #include "platform/ui/NavigationController.h"
+
+#include <cmath>
+#include <deque>
+#include <optional>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 
+namespace {
+
+constexpr qreal kParallax = 0.3;        // the view underneath moves this share of the width
+constexpr qreal kSwipeSlop = 8;         // points of travel before a swipe decides
+constexpr qreal kFlickVelocity = 1000;  // points per second to the right that pop at any distance
+constexpr qint64 kVelocityWindowMs = 100;
+
+// The navigation controller's own view: it tells its owner when it is laid out, shown or hidden.
+class ContainerView : public View {
+public:
+    using View::View;
+    std::function<void()> onLayout;
+    std::function<void(bool)> onShown;
+
+protected:
+    void layoutSubviews() override
+    {
+        if (onLayout)
+            onLayout();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        View::showEvent(event);
+        if (!event->spontaneous() && onShown)
+            onShown(true);
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        View::hideEvent(event);
+        if (!event->spontaneous() && onShown)
+            onShown(false);
+    }
+};
+
+// Holds the controllers' views. Mouse events that none of them takes end here.
+class ContentArea : public View {
+public:
+    using View::View;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+// The strip above the bar, under the status bar, in the bar's colour.
+class StatusBand : public View {
+public:
+    using View::View;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), NavigationBar::backgroundFill());
+    }
+};
+
+class MouseFilter : public QObject {
+public:
+    explicit MouseFilter(std::function<bool(QObject*, QEvent*)> handler)
+        : handler_(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return handler_(watched, event);
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<bool(QObject*, QEvent*)> handler_;
+};
+
+} // namespace
+
 struct NavigationController::Private {
+    struct Transition {
+        int id = 0;
+        bool push = true;
+        QPointer<ViewController> from; // the old top (push) or the controller going away (pop)
+        QPointer<ViewController> to;   // the new top
+        bool animated = false;    // what the caller asked for, passed on to the callbacks
+        bool slides = false;      // the views slide (animated and on screen)
+        bool notify = false;      // appearance callbacks are due
+        bool interactive = false; // driven by an edge swipe
+        bool dragging = false;    // the finger is still down
+        bool cancelled = false;   // an edge swipe that springs back
+        qreal progress = 0;
+    };
+
+    struct Swipe {
+        bool tracking = false; // a press near the edge, not yet decided
+        bool active = false;   // the swipe drives a pop
+        QPointF start;
+        QPointF startGlobal;
+        quint64 startTimestamp = 0;
+        QPointer<QWidget> pressTarget;
+        std::deque<std::pair<quint64, qreal>> samples; // timestamp (ms), x
+    };
+
+    NavigationController* q;
     QList<QPointer<ViewController>> stack;
+    QPointer<ContainerView> container;
+    QPointer<ContentArea> content;
+    QPointer<StatusBand> band;
+    QPointer<NavigationBar> bar;
+    bool barHidden = false;
+    bool appeared = false;
+    std::optional<Transition> transition;
+    int nextTransitionId = 1;
+    QPointer<QVariantAnimation> animation;
+    Swipe swipe;
+    bool synthesizing = false;
+    std::unique_ptr<MouseFilter> filter;
+
+    explicit Private(NavigationController* owner) : q(owner) {}
+
+    void prune() { stack.removeAll(QPointer<ViewController>()); }
+    ViewController* top() const
+    {
+        for (auto it = stack.crbegin(); it != stack.crend(); ++it)
+            if (*it)
+                return *it;
+        return nullptr;
+    }
+
+    qreal statusBandHeight() const
+    {
+        if (auto* window = container ? qobject_cast<Window*>(container->window()) : nullptr)
+            return window->windowSafeAreaInsets().top();
+        return ScreenProfile::current().safeArea.top();
+    }
+
+    QRectF contentFrameFor(ViewController* vc) const
+    {
+        const QRectF all = container->bounds();
+        if (barHidden)
+            return all;
+        const qreal barBottom = statusBandHeight() + NavigationBar::kHeight;
+        const bool underBar = NavigationBar::appearance().translucent && (vc->edgesForExtendedLayout() & RectEdgeTop);
+        if (underBar)
+            return all;
+        return {0, barBottom, all.width(), std::max(0.0, all.height() - barBottom)};
+    }
+
+    void placeView(ViewController* vc, qreal dx)
+    {
+        if (vc && vc->isViewLoaded())
+            vc->view()->setFrame(contentFrameFor(vc).translated(dx, 0));
+    }
+
+    void installView(ViewController* vc)
+    {
+        View* v = vc->view();
+        if (v->parentWidget() != content)
+            content->addSubview(v);
+        v->show();
+    }
+
+    void updateBar()
+    {
+        if (!bar)
+            return;
+        const QList<ViewController*> all = q->viewControllers();
+        ViewController* t = all.isEmpty() ? nullptr : all.last();
+        ViewController* below = all.size() > 1 ? all.at(all.size() - 2) : nullptr;
+        bar->setItems(t ? t->navigationItem() : nullptr, below ? below->navigationItem() : nullptr);
+    }
+
+    void layout()
+    {
+        if (!container)
+            return;
+        const QRectF all = container->bounds();
+        const qreal bandHeight = statusBandHeight();
+        content->setFrame(all);
+        band->setFrame(QRectF(0, 0, all.width(), bandHeight));
+        bar->setFrame(QRectF(0, bandHeight, all.width(), NavigationBar::kHeight));
+        band->setHidden(barHidden);
+        bar->setHidden(barHidden);
+        band->raise();
+        bar->raise();
+        if (transition)
+            applyProgress(transition->progress);
+        else
+            placeView(top(), 0);
+    }
+
+    // The top controller's view in place and the others' hidden, outside a slide.
+    void showTop()
+    {
+        if (!container || transition)
+            return;
+        ViewController* t = top();
+        if (t)
+            installView(t);
+        for (const auto& vc : stack)
+            if (vc && vc != t && vc->isViewLoaded())
+                vc->view()->hide();
+        updateBar();
+        layout();
+    }
+
+    void applyProgress(qreal p)
+    {
+        Transition& t = *transition;
+        t.progress = p;
+        const qreal w = container->bounds().width();
+        if (t.push) {
+            placeView(t.to, w * (1 - p));
+            placeView(t.from, -kParallax * w * p);
+        } else {
+            placeView(t.from, w * p);
+            placeView(t.to, -kParallax * w * (1 - p));
+        }
+    }
+
+    void beginSlide(bool push, ViewController* from, ViewController* to, bool animated, bool interactive)
+    {
+        Transition t;
+        t.id = nextTransitionId++;
+        t.push = push;
+        t.from = from;
+        t.to = to;
+        t.animated = animated;
+        t.slides = animated && container->isVisible();
+        t.notify = appeared;
+        t.interactive = interactive;
+        t.dragging = interactive;
+        installView(to);
+        if (from && from->isViewLoaded()) {
+            if (push)
+                to->view()->raise();
+            else
+                to->view()->stackUnder(from->view());
+        }
+        transition = t;
+        applyProgress(0);
+        if (!interactive)
+            updateBar();
+        const int id = t.id;
+        if (t.notify) {
+            if (from)
+                from->viewWillDisappear(animated);
+            to->viewWillAppear(animated);
+        }
+        if (!transition || transition->id != id)
+            return; // a callback has already moved on to another slide
+        if (interactive)
+            return;
+        if (transition->slides)
+            animateTo(1, kSlideMilliseconds);
+        else
+            complete();
+    }
+
+    void animateTo(qreal target, int ms)
+    {
+        if (ms <= 0) {
+            applyProgress(target);
+            complete();
+            return;
+        }
+        auto* a = new QVariantAnimation(q);
+        a->setStartValue(transition->progress);
+        a->setEndValue(target);
+        a->setDuration(ms);
+        a->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(a, &QVariantAnimation::valueChanged, q, [this](const QVariant& v) {
+            if (transition)
+                applyProgress(v.toReal());
+        });
+        QObject::connect(a, &QAbstractAnimation::finished, q, [this, target] {
+            if (!transition)
+                return;
+            applyProgress(target);
+            complete();
+        });
+        animation = a;
+        a->start();
+    }
+
+    void complete()
+    {
+        const Transition t = *transition;
+        transition.reset();
+        if (animation) {
+            animation->stop();
+            animation->deleteLater();
+        }
+        if (t.cancelled) {
+            // An edge swipe that sprang back: the top stays.
+            if (t.to && t.to->isViewLoaded())
+                t.to->view()->hide();
+            placeView(t.from, 0);
+            if (t.notify && t.from && t.to) {
+                t.to->viewWillDisappear(true);
+                t.from->viewWillAppear(true);
+                t.to->viewDidDisappear(true);
+                t.from->viewDidAppear(true);
+            }
+            return;
+        }
+        if (t.from && t.from->isViewLoaded())
+            t.from->view()->hide();
+        placeView(t.to, 0);
+        if (!t.push && t.from)
+            t.from->removeFromParentViewController();
+        if (t.notify) {
+            if (t.from)
+                t.from->viewDidDisappear(t.animated);
+            if (t.to)
+                t.to->viewDidAppear(t.animated);
+        }
+        if (!t.push && t.from)
+            t.from->deleteLater();
+    }
+
+    // Ends a running slide at once (a new push or pop, or the view going away).
+    void finishNow()
+    {
+        if (!transition)
+            return;
+        if (transition->dragging) {
+            transition->dragging = false;
+            transition->cancelled = true;
+            swipe = Swipe();
+        }
+        applyProgress(transition->cancelled ? 0 : 1);
+        complete();
+    }
+
+    // --- Edge swipe -------------------------------------------------------------------------
+
+    bool handleMouse(QObject* watched, QEvent* event)
+    {
+        if (synthesizing || !content)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !(w == content || content->isAncestorOf(w)))
+            return false;
+        auto* me = static_cast<QMouseEvent*>(event);
+        const QPointF pos = content->mapFromGlobal(me->globalPosition());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return pressed(w, me, pos);
+        case QEvent::MouseMove:
+            return moved(me, pos);
+        case QEvent::MouseButtonRelease:
+            return released(me, pos);
+        default:
+            return false;
+        }
+    }
+
+    bool pressed(QWidget* target, QMouseEvent* me, const QPointF& pos)
+    {
+        if (me->button() != Qt::LeftButton)
+            return false;
+        // The same press on its way up to the parents of the widget that ignored it.
+        if (swipe.tracking && me->timestamp() == swipe.startTimestamp && me->globalPosition() == swipe.startGlobal)
+            return false;
+        swipe = Swipe();
+        if (transition || !content->isVisible() || pos.x() < 0 || pos.x() >= kEdgeSwipeWidth)
+            return false;
+        swipe.tracking = true;
+        swipe.start = pos;
+        swipe.startGlobal = me->globalPosition();
+        swipe.startTimestamp = me->timestamp();
+        swipe.pressTarget = target;
+        swipe.samples.emplace_back(me->timestamp(), pos.x());
+        return false;
+    }
+
+    bool moved(QMouseEvent* me, const QPointF& pos)
+    {
+        if (!swipe.tracking)
+            return false;
+        const qreal dx = pos.x() - swipe.start.x();
+        const qreal dy = pos.y() - swipe.start.y();
+        if (!swipe.active) {
+            if ((std::abs(dy) > kSwipeSlop && std::abs(dy) > dx) || dx < -kSwipeSlop) {
+                swipe.tracking = false; // a vertical or leftward drag is not a swipe back
+                return false;
+            }
+            if (dx < kSwipeSlop)
+                return false;
+            if (transition || q->viewControllers().size() < 2 || !q->interactivePopShouldBegin()) {
+                swipe.tracking = false;
+                return false;
+            }
+            swipe.active = true;
+            cancelPress();
+            ViewController* from = top();
+            const QList<ViewController*> all = q->viewControllers();
+            beginSlide(false, from, all.at(all.size() - 2), true, true);
+            if (!transition || !transition->interactive) {
+                swipe = Swipe();
+                return true;
+            }
+        }
+        recordSample(me->timestamp(), pos.x());
+        if (transition && transition->dragging)
+            applyProgress(std::clamp(dx / content->bounds().width(), 0.0, 1.0));
+        return true;
+    }
+
+    bool released(QMouseEvent* me, const QPointF& pos)
+    {
+        if (!swipe.tracking || me->button() != Qt::LeftButton)
+            return false;
+        const bool active = swipe.active;
+        swipe.tracking = false;
+        swipe.active = false;
+        if (!active)
+            return false;
+        recordSample(me->timestamp(), pos.x());
+        if (!transition || !transition->dragging)
+            return true;
+        const qreal width = content->bounds().width();
+        const qreal dx = pos.x() - swipe.start.x();
+        const bool pop = dx > width / 3 || velocity() > kFlickVelocity;
+        swipe = Swipe();
+        transition->dragging = false;
+        const qreal p = transition->progress;
+        if (pop) {
+            stack.removeAll(transition->from);
+            updateBar();
+            animateTo(1, int(std::lround(kSlideMilliseconds * (1 - p))));
+        } else {
+            transition->cancelled = true;
+            animateTo(0, int(std::lround(kSlideMilliseconds * p)));
+        }
+        return true;
+    }
+
+    void recordSample(quint64 timestamp, qreal x)
+    {
+        swipe.samples.emplace_back(timestamp, x);
+        while (swipe.samples.size() > 2 && swipe.samples.front().first + kVelocityWindowMs < timestamp)
+            swipe.samples.pop_front();
+    }
+
+    // Points per second to the right over the last moments of the drag.
+    qreal velocity() const
+    {
+        if (swipe.samples.size() < 2)
+            return 0;
+        const auto& last = swipe.samples.back();
+        for (const auto& s : swipe.samples) {
+            if (s.first + kVelocityWindowMs >= last.first && s.first < last.first)
+                return (last.second - s.second) * 1000.0 / qreal(last.first - s.first);
+        }
+        return 0;
+    }
+
+    // The widget that took the press lets go of it without acting: the swipe has the finger now.
+    void cancelPress()
+    {
+        QWidget* target = swipe.pressTarget;
+        if (!target)
+            return;
+        const QPointF far(-1e5, -1e5);
+        QMouseEvent release(QEvent::MouseButtonRelease, far, target->mapToGlobal(far), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        synthesizing = true;
+        QCoreApplication::sendEvent(target, &release);
+        synthesizing = false;
+    }
 };
 
 NavigationController::NavigationController(ViewController* root, QObject* parent)
     : ViewController(parent)
-    , d_(std::make_unique<Private>())
+    , d_(std::make_unique<Private>(this))
 {
+    // The top controller's view loads once this controller's viewDidLoad has fully returned.
+    connect(this, &ViewController::viewDidLoadReturned, this, [this] { d_->showTop(); });
     if (root)
         pushViewController(root, false);
 }
 
-NavigationController::~NavigationController() = default;
+NavigationController::~NavigationController()
+{
+    if (d_->filter)
+        qApp->removeEventFilter(d_->filter.get());
+    if (d_->animation)
+        delete d_->animation.data();
+    if (d_->container) {
+        d_->container->onLayout = nullptr;
+        d_->container->onShown = nullptr;
+    }
+    if (d_->bar) {
+        d_->bar->setBackAction(nullptr);
+        d_->bar->setItems(nullptr, nullptr);
+        if (!d_->bar->parentWidget())
+            delete d_->bar.data();
+    }
+}
 
 QList<ViewController*> NavigationController::viewControllers() const
 {
@@ -28,44 +533,126 @@ QList<ViewController*> NavigationController::viewControllers() const
 
 ViewController* NavigationController::topViewController() const
 {
-    const auto all = viewControllers();
-    return all.isEmpty() ? nullptr : all.last();
+    return d_->top();
 }
 
 NavigationBar* NavigationController::navigationBar()
 {
-    return nullptr;
+    if (!d_->bar) {
+        d_->bar = new NavigationBar();
+        d_->bar->setBackAction([this] { popViewControllerAnimated(true); });
+        d_->updateBar();
+    }
+    return d_->bar;
 }
 
-void NavigationController::pushViewController(ViewController* controller, bool)
+void NavigationController::pushViewController(ViewController* controller, bool animated)
 {
-    if (!controller)
+    if (!controller || controller == this || viewControllers().contains(controller)) {
+        qWarning("NavigationController: a controller can be pushed only once and not onto itself");
         return;
-    addChildViewController(controller);
+    }
+    d_->finishNow();
+    d_->prune();
+    ViewController* from = d_->top();
     d_->stack.append(controller);
-    view()->addSubview(controller->view());
+    addChildViewController(controller);
+    if (!d_->container)
+        return; // shown when this controller's view loads
+    d_->beginSlide(true, from, controller, animated, false);
 }
 
-ViewController* NavigationController::popViewControllerAnimated(bool)
+ViewController* NavigationController::popViewControllerAnimated(bool animated)
 {
+    d_->finishNow();
+    d_->prune();
     if (d_->stack.size() < 2)
         return nullptr;
-    ViewController* top = d_->stack.takeLast();
-    top->removeFromParentViewController();
-    top->deleteLater();
-    return top;
+    ViewController* from = d_->stack.takeLast();
+    if (!d_->container) {
+        from->removeFromParentViewController();
+        from->deleteLater();
+        d_->updateBar();
+        return from;
+    }
+    d_->beginSlide(false, from, d_->top(), animated, false);
+    return from;
+}
+
+bool NavigationController::isNavigationBarHidden() const
+{
+    return d_->barHidden;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool)
+{
+    if (d_->barHidden == hidden)
+        return;
+    d_->barHidden = hidden;
+    d_->layout();
 }
 
 bool NavigationController::interactivePopShouldBegin() const
 {
     if (!popEnabled_)
         return false;
-    return popGate_ ? popGate_() : d_->stack.size() > 1;
+    return popGate_ ? popGate_() : viewControllers().size() > 1;
+}
+
+bool NavigationController::isTransitioning() const
+{
+    return d_->transition.has_value();
+}
+
+void NavigationController::viewWillAppear(bool animated)
+{
+    d_->appeared = true;
+    d_->showTop();
+    if (ViewController* t = d_->top())
+        t->viewWillAppear(animated);
+}
+
+void NavigationController::viewDidAppear(bool animated)
+{
+    if (ViewController* t = d_->top())
+        t->viewDidAppear(animated);
+}
+
+void NavigationController::viewWillDisappear(bool animated)
+{
+    d_->finishNow();
+    d_->appeared = false;
+    if (ViewController* t = d_->top())
+        t->viewWillDisappear(animated);
+}
+
+void NavigationController::viewDidDisappear(bool animated)
+{
+    if (ViewController* t = d_->top())
+        t->viewDidDisappear(animated);
 }
 
 void NavigationController::loadView()
 {
-    ViewController::loadView();
+    auto* container = new ContainerView(QRectF(QPointF(), ScreenProfile::current().size));
+    d_->container = container;
+    d_->content = new ContentArea(container->bounds(), container);
+    d_->band = new StatusBand(container);
+    container->addSubview(navigationBar());
+    container->onLayout = [this] { d_->layout(); };
+    container->onShown = [this](bool shown) {
+        if (shown && !d_->appeared) {
+            viewWillAppear(false);
+            viewDidAppear(false);
+        } else if (!shown && d_->appeared) {
+            viewWillDisappear(false);
+            viewDidDisappear(false);
+        }
+    };
+    setView(container);
+    d_->filter = std::make_unique<MouseFilter>([this](QObject* o, QEvent* e) { return d_->handleMouse(o, e); });
+    qApp->installEventFilter(d_->filter.get());
+    d_->layout();
 }
 
 void NavigationController::viewDidLoad()

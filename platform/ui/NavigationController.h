@@ -1,30 +1,29 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
-#include <QFont>
-
-#include "platform/ui/Color.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationBarAppearance.h"
 #include "platform/ui/ViewController.h"
 
 namespace plat {
 
-class NavigationBar;
-
-// The look of every navigation bar of the app, set once through NavigationBar::appearance().
-struct NavigationBarAppearance {
-    Color barTintColor = QColor(248, 248, 248);
-    bool translucent = true;
-    Color titleColor = QColor(Qt::black);
-    Font titleFont = Font::boldSystemFontOfSize(17);
-    Color tintColor = QColor(0, 122, 255); // bar button items and the back arrow
-};
-
-// A stack of view controllers under a navigation bar; the top one's view fills the rest.
+// A stack of view controllers under a navigation bar. The bar sits under the status band (the
+// window's top safe-area inset) and shows the top controller's navigation item; the top
+// controller's view fills the rest, or extends under a translucent bar when its
+// edgesForExtendedLayout include the top edge.
+//
+// The stack owns its controllers. A popped controller is released once its slide has ended
+// (deleteLater), so code of its own that led to the pop (a back item's action) finishes first.
+// Appearance callbacks reach the controllers while the navigation controller's view is shown.
 class NavigationController : public ViewController {
     Q_OBJECT
 public:
+    static constexpr int kSlideMilliseconds = 300;
+    // An edge swipe starts with a press this close to the left edge of the content.
+    static constexpr qreal kEdgeSwipeWidth = 20;
+
     explicit NavigationController(ViewController* root, QObject* parent = nullptr);
     ~NavigationController() override;
 
@@ -32,19 +31,37 @@ public:
     ViewController* topViewController() const;
     NavigationBar* navigationBar();
 
-    // Pushes the controller (the stack takes it over); the state changes at once, the slide runs
-    // for 0.3 s when animated.
+    // Pushes the controller (the stack takes it over). It joins the stack and becomes a child
+    // before its view loads, so its viewDidLoad already finds itself on the stack. The stack
+    // changes at once; the slide runs for 0.3 s when animated and the view is on screen.
     virtual void pushViewController(ViewController* controller, bool animated);
-    // Pops the top controller unless it is the root; the popped one is released afterwards.
+    // Pops the top controller unless it is the root, and returns it; it stays valid until the
+    // slide has ended and control is back in the event loop.
     virtual ViewController* popViewControllerAnimated(bool animated);
 
-    // The edge swipe that pops the top controller. It starts only when the gate allows it;
-    // without a gate it starts when there is something to go back to.
+    // Hides or shows the bar (and its status band); the top view then fills the whole view. The
+    // change is immediate, also when asked to animate.
+    bool isNavigationBarHidden() const;
+    void setNavigationBarHidden(bool hidden, bool animated);
+
+    // The edge swipe that pops the top controller: a press within kEdgeSwipeWidth points of the
+    // left edge of the content and a drag to the right. It starts only when the gate allows it;
+    // without a gate it starts when there is something to go back to. Released beyond a third
+    // of the width, or flicked, it pops; otherwise the top view springs back.
     bool interactivePopEnabled() const { return popEnabled_; }
     void setInteractivePopEnabled(bool enabled) { popEnabled_ = enabled; }
     void setInteractivePopGate(std::function<bool()> gate) { popGate_ = std::move(gate); }
     // Whether an edge swipe starting now would begin a pop.
     bool interactivePopShouldBegin() const;
+
+    // Whether a slide (push, pop or edge swipe) is under way.
+    bool isTransitioning() const;
+
+    // Forwarded to the top controller.
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 protected:
     void loadView() override;
@@ -52,6 +69,7 @@ protected:
 
 private:
     struct Private;
+    friend struct Private;
     std::unique_ptr<Private> d_;
     bool popEnabled_ = true;
     std::function<bool()> popGate_;

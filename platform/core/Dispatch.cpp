@@ -35,10 +35,17 @@ void dispatchGlobalAsync(Block block)
     QThreadPool::globalInstance()->start(std::move(block));
 }
 
+namespace {
+// The thread that ran static initialisation: the process's first thread, which becomes the GUI
+// thread. It stands in for the main thread until the application object exists.
+const std::thread::id initialThread = std::this_thread::get_id();
+} // namespace
+
 bool isMainThread()
 {
-    auto* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    if (auto* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    return std::this_thread::get_id() == initialThread;
 }
 
 struct SerialQueue::State {

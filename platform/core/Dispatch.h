@@ -15,6 +15,8 @@ void dispatchMainAsync(Block block);
 void dispatchMainAfter(int delayMs, Block block);
 // The global queue: blocks run on a shared pool of worker threads.
 void dispatchGlobalAsync(Block block);
+// Whether the caller runs on the main (GUI) thread; before the application object exists, the
+// process's first thread counts as the main thread.
 bool isMainThread();
 
 // A named queue that runs its blocks one at a time, in posting order, on a thread of its own.

@@ -35,21 +35,7 @@ struct Calls {
 
 class BlockAlertTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedProfile_ = plat::ScreenProfile::current();
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QStringLiteral("iphone")));
-        window_ = std::make_unique<plat::Window>();
-        window_->makeKeyAndVisible();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    void TearDown() override
-    {
-        window_.reset();
-        testenv::drainMainQueue();
-        plat::ScreenProfile::setCurrent(savedProfile_);
-    }
+    void SetUp() override { ASSERT_TRUE(window_.exposed()); }
 
     // Taps the button with the title where it shows in the window.
     void tap(plat::AlertView* alert, const QString& title)
@@ -65,8 +51,7 @@ protected:
         ADD_FAILURE() << "no button " << title.toStdString();
     }
 
-    std::unique_ptr<plat::Window> window_;
-    plat::ScreenProfile savedProfile_;
+    testenv::ShownWindow window_;
 };
 
 struct TapCase {

@@ -8,19 +8,11 @@
 #include "Other/Category/LabelExtension.h"
 #include "Other/Category/NexRuntimeFont.h"
 #include "platform/ui/ScreenProfile.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
 using app::ButtonExtension;
-
-class ScreenGuard {
-public:
-    explicit ScreenGuard(const plat::ScreenProfile& p) : saved_(plat::ScreenProfile::current()) { plat::ScreenProfile::setCurrent(p); }
-    ~ScreenGuard() { plat::ScreenProfile::setCurrent(saved_); }
-
-private:
-    plat::ScreenProfile saved_;
-};
 
 plat::ScreenProfile profile(const char* model, qreal width)
 {
@@ -49,7 +41,7 @@ TEST(SystemFontScaling, RegularSystemFontsScaleWithTheScreenWidthAndBoldOnesDoNo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.width));
-        ScreenGuard guard(profile(c.model, c.width));
+        testenv::ScreenProfileScope screen(profile(c.model, c.width));
         EXPECT_DOUBLE_EQ(plat::Font::systemFontOfSize(c.requested).pointSize, c.regular);
         EXPECT_DOUBLE_EQ(plat::Font::boldSystemFontOfSize(c.requested).pointSize, c.requested);
         EXPECT_DOUBLE_EQ(plat::Font::unadjustedSystemFontOfSize(c.requested).pointSize, c.requested);
@@ -59,7 +51,7 @@ TEST(SystemFontScaling, RegularSystemFontsScaleWithTheScreenWidthAndBoldOnesDoNo
 TEST(StandardButton, LooksAndActsAsTheAppsButton)
 {
     app::NexRuntimeFont::load();
-    ScreenGuard guard(profile("iPhone", 375));
+    testenv::ScreenProfileScope screen(profile("iPhone", 375));
     int taps = 0;
     std::unique_ptr<plat::Button> button(ButtonExtension::buttonWithTitle(QStringLiteral("登录"), QString(), [&](plat::Button*) { ++taps; }));
     EXPECT_EQ(button->titleForState(plat::ControlState::Normal), QStringLiteral("登录"));

@@ -66,8 +66,6 @@ class HudFunctionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedProfile_ = plat::ScreenProfile::current();
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QStringLiteral("iphone")));
         app::ZbHUDTool::load();
         window_ = makeScreen();
     }
@@ -77,14 +75,13 @@ protected:
         app::HUDDismiss();
         delete window_.data();
         ProgressOverlay::setStyle({});
-        plat::ScreenProfile::setCurrent(savedProfile_);
         testenv::drainMainQueue();
     }
 
     static ProgressOverlay* overlay() { return ProgressOverlay::shared(); }
     QPointF windowCenter() const { return QRectF(QPointF(), window_->frame().size()).center(); }
 
-    plat::ScreenProfile savedProfile_;
+    testenv::ScreenProfileScope screen_{QStringLiteral("iphone")};
     QPointer<plat::Window> window_;
 };
 
@@ -220,7 +217,7 @@ TEST_F(HudFunctionsTest, TheOverlayTextIsFifteenPointsOnEveryDeviceAfterTheFontS
     std::optional<QSizeF> firstSize;
     for (const char* name : {"iphone-se", "iphone", "iphone-plus", "ipad"}) {
         SCOPED_TRACE(name);
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QString::fromLatin1(name)));
+        screen_.set(plat::ScreenProfile::named(QString::fromLatin1(name)));
         delete window_.data();
         window_ = makeScreen();
         // Whether the hook runs before or after the scaling is installed, the overlay keeps 15.
@@ -235,7 +232,7 @@ TEST_F(HudFunctionsTest, TheOverlayTextIsFifteenPointsOnEveryDeviceAfterTheFontS
         EXPECT_EQ(size, *firstSize);
     }
     // The scaling is really in force: the same request elsewhere in the app is scaled.
-    plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QStringLiteral("iphone-se")));
+    screen_.set(plat::ScreenProfile::named(QStringLiteral("iphone-se")));
     EXPECT_NEAR(plat::Font::systemFontOfSize(15).pointSize, 15.0 * 320 / 375, 1e-9);
 }
 

@@ -10,6 +10,7 @@
 #include "Base/TqColorManager.h"
 #include "Base/VdNavigationController.h"
 #include "Base/ZbViewController.h"
+#include "NavigationFixture.h"
 #include "Other/Category/NexRuntimeFont.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Label.h"
@@ -20,37 +21,21 @@
 
 namespace {
 
-class VdNavigationControllerTest : public ::testing::Test {
+// The shared navigation fixture, in the light appearance.
+class VdNavigationControllerTest : public apptest::NavigationFixture {
 protected:
     void SetUp() override
     {
-        savedProfile_ = plat::ScreenProfile::current();
         savedStyle_ = plat::currentInterfaceStyle();
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named("iphone"));
         plat::setCurrentInterfaceStyle(plat::InterfaceStyle::Light);
     }
     void TearDown() override
     {
-        delete window_;
-        testenv::drainMainQueue();
+        apptest::NavigationFixture::TearDown();
         plat::setCurrentInterfaceStyle(savedStyle_);
-        plat::ScreenProfile::setCurrent(savedProfile_);
     }
-
-    app::VdNavigationController* show(plat::ViewController* root)
-    {
-        nav_ = new app::VdNavigationController(root);
-        window_ = new plat::Window();
-        window_->setRootViewController(nav_);
-        window_->makeKeyAndVisible();
-        return nav_;
-    }
-
-    app::VdNavigationController* nav_ = nullptr;
-    plat::Window* window_ = nullptr;
 
 private:
-    plat::ScreenProfile savedProfile_;
     plat::InterfaceStyle savedStyle_ = plat::InterfaceStyle::Light;
 };
 

@@ -3,12 +3,10 @@
 #include <QPointer>
 #include <QTest>
 
-#include "Base/VdNavigationController.h"
 #include "Base/ZbViewController.h"
+#include "NavigationFixture.h"
 #include "platform/core/Bundle.h"
 #include "platform/ui/NavigationBar.h"
-#include "platform/ui/ScreenProfile.h"
-#include "platform/ui/Window.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -39,35 +37,7 @@ private:
     QStringList* log_;
 };
 
-class ZbViewControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        savedProfile_ = plat::ScreenProfile::current();
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named("iphone"));
-    }
-    void TearDown() override
-    {
-        delete window_;
-        testenv::drainMainQueue();
-        plat::ScreenProfile::setCurrent(savedProfile_);
-    }
-
-    app::VdNavigationController* show(plat::ViewController* root)
-    {
-        nav_ = new app::VdNavigationController(root);
-        window_ = new plat::Window();
-        window_->setRootViewController(nav_);
-        window_->makeKeyAndVisible();
-        return nav_;
-    }
-
-    app::VdNavigationController* nav_ = nullptr;
-    plat::Window* window_ = nullptr;
-
-private:
-    plat::ScreenProfile savedProfile_;
-};
+class ZbViewControllerTest : public apptest::NavigationFixture {};
 
 TEST_F(ZbViewControllerTest, OnlyAScreenAboveTheFirstOnItsStackGetsTheBackImageItem)
 {

@@ -26,24 +26,9 @@ QRectF frameInWindow(const plat::Window* window, const QWidget* widget)
 
 class AlertViewTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedProfile_ = plat::ScreenProfile::current();
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QStringLiteral("iphone")));
-        window_ = std::make_unique<plat::Window>();
-        window_->makeKeyAndVisible();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
+    void SetUp() override { ASSERT_TRUE(window_.exposed()); }
 
-    void TearDown() override
-    {
-        window_.reset();
-        testenv::drainMainQueue();
-        plat::ScreenProfile::setCurrent(savedProfile_);
-    }
-
-    std::unique_ptr<plat::Window> window_;
-    plat::ScreenProfile savedProfile_;
+    testenv::ShownWindow window_;
 };
 
 struct IndexCase {

@@ -53,9 +53,7 @@ class NavigationControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedProfile_ = plat::ScreenProfile::current();
         savedLook_ = plat::NavigationBar::appearance();
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named("iphone"));
         plat::NavigationBar::appearance() = plat::NavigationBarAppearance();
         plat::NavigationBar::appearance().translucent = false;
     }
@@ -65,7 +63,6 @@ protected:
         delete window_;
         testenv::drainMainQueue();
         plat::NavigationBar::appearance() = savedLook_;
-        plat::ScreenProfile::setCurrent(savedProfile_);
     }
 
     Probe* probe(const QString& name) { return new Probe(name, &log_); }
@@ -73,9 +70,7 @@ protected:
     plat::NavigationController* show(plat::ViewController* root)
     {
         nav_ = new plat::NavigationController(root);
-        window_ = new plat::Window();
-        window_->setRootViewController(nav_);
-        window_->makeKeyAndVisible();
+        window_ = testenv::showInWindow(nav_);
         return nav_;
     }
 
@@ -90,9 +85,9 @@ protected:
     QStringList log_;
     plat::NavigationController* nav_ = nullptr;
     plat::Window* window_ = nullptr;
+    testenv::ScreenProfileScope screen_{QStringLiteral("iphone")};
 
 private:
-    plat::ScreenProfile savedProfile_;
     plat::NavigationBarAppearance savedLook_;
 };
 
@@ -227,7 +222,7 @@ TEST_F(NavigationControllerTest, TheTopViewFillsTheAreaBelowTheBarUnlessItExtend
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.profile) + (c.translucent ? " translucent" : " opaque") + " edges "
                      + std::to_string(c.edges) + (c.barHidden ? " bar hidden" : ""));
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(c.profile));
+        screen_.set(plat::ScreenProfile::named(c.profile));
         plat::NavigationBar::appearance().translucent = c.translucent;
         auto* root = new plat::ViewController();
         root->setEdgesForExtendedLayout(c.edges);

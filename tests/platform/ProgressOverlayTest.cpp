@@ -36,8 +36,6 @@ class ProgressOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        savedProfile_ = plat::ScreenProfile::current();
-        plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QStringLiteral("iphone")));
         ProgressOverlay::setStyle(testStyle());
         window_ = new plat::Window;
         window_->makeKeyAndVisible();
@@ -48,7 +46,6 @@ protected:
         ProgressOverlay::dismiss();
         delete window_.data();
         ProgressOverlay::setStyle({});
-        plat::ScreenProfile::setCurrent(savedProfile_);
         testenv::drainMainQueue();
     }
 
@@ -78,7 +75,7 @@ protected:
         return qGray(image.pixel(QPoint(int(p.x() * dpr), int(p.y() * dpr))));
     }
 
-    plat::ScreenProfile savedProfile_;
+    testenv::ScreenProfileScope screen_{QStringLiteral("iphone")};
     QPointer<plat::Window> window_;
 };
 

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QWidget>
 
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/Window.h"
 
 namespace testenv {
 
@@ -67,6 +69,50 @@ void saveScreenshot(QWidget* widget, const QString& name)
         return;
     QDir().mkpath(QString::fromLocal8Bit(dir));
     widget->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
+ScreenProfileScope::ScreenProfileScope(const plat::ScreenProfile& profile)
+    : saved_(plat::ScreenProfile::current())
+{
+    plat::ScreenProfile::setCurrent(profile);
+}
+
+ScreenProfileScope::ScreenProfileScope(const QString& profileName)
+    : ScreenProfileScope(plat::ScreenProfile::named(profileName))
+{
+}
+
+ScreenProfileScope::~ScreenProfileScope()
+{
+    plat::ScreenProfile::setCurrent(saved_);
+}
+
+void ScreenProfileScope::set(const plat::ScreenProfile& profile)
+{
+    plat::ScreenProfile::setCurrent(profile);
+}
+
+plat::Window* showInWindow(plat::ViewController* root)
+{
+    auto* window = new plat::Window();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    return window;
+}
+
+ShownWindow::ShownWindow(const QString& profileName)
+    : screen_(profileName)
+    , window_(std::make_unique<plat::Window>())
+{
+    window_->makeKeyAndVisible();
+    exposed_ = QTest::qWaitForWindowExposed(window_.get());
+}
+
+ShownWindow::~ShownWindow()
+{
+    window_.reset();
+    drainMainQueue();
+    // screen_ goes last: the profile is restored once the window and its deferred deletions are gone.
 }
 
 } // namespace testenv

@@ -2,10 +2,18 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include <QString>
 
+#include "platform/ui/ScreenProfile.h"
+
 class QWidget;
+
+namespace plat {
+class ViewController;
+class Window;
+} // namespace plat
 
 
 namespace testenv {
@@ -23,5 +31,46 @@ void drainMainQueue();
 
 // Saves a screenshot of the widget to $WS_SCREENSHOT_DIR/<name>.png when that variable is set.
 void saveScreenshot(QWidget* widget, const QString& name);
+
+// Makes a profile the current screen profile for as long as it lives, and puts back the one that
+// was current before when it goes.
+class ScreenProfileScope {
+public:
+    explicit ScreenProfileScope(const plat::ScreenProfile& profile);
+    // One of the built-in profiles (plat::ScreenProfile::named).
+    explicit ScreenProfileScope(const QString& profileName);
+    ~ScreenProfileScope();
+    ScreenProfileScope(const ScreenProfileScope&) = delete;
+    ScreenProfileScope& operator=(const ScreenProfileScope&) = delete;
+
+    // Another profile for the rest of the scope; the one restored at the end stays the same.
+    void set(const plat::ScreenProfile& profile);
+
+private:
+    plat::ScreenProfile saved_;
+};
+
+// A new window showing the controller as its root, made key and visible; the caller owns it.
+plat::Window* showInWindow(plat::ViewController* root);
+
+// An empty key window, shown on a built-in screen profile and waited for until it is exposed.
+// When it goes, the window is released, the main queue drained, and the previous profile restored.
+class ShownWindow {
+public:
+    explicit ShownWindow(const QString& profileName = QStringLiteral("iphone"));
+    ~ShownWindow();
+    ShownWindow(const ShownWindow&) = delete;
+    ShownWindow& operator=(const ShownWindow&) = delete;
+
+    plat::Window* get() const { return window_.get(); }
+    plat::Window* operator->() const { return window_.get(); }
+    // Whether the window was exposed in time; a fixture asserts this before its test runs.
+    bool exposed() const { return exposed_; }
+
+private:
+    ScreenProfileScope screen_;
+    std::unique_ptr<plat::Window> window_;
+    bool exposed_ = false;
+};
 
 } // namespace testenv

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+namespace plat {
+class HttpSession;
+}
+
+namespace app {
+
+// Endpoint paths; every URL is serverBaseURL() followed by one of them.
+inline const QString kLoginPath = QStringLiteral("/4s/login_in4mob.json");
+inline const QString kWorkOrderListPath = QStringLiteral("/4s/workorder/public/workorderlist.json");
+inline const QString kWorkOrderFilesPath = QStringLiteral("/4s/workorder/public/getWorkOrderFiles.json");
+inline const QString kAllTemplatePath = QStringLiteral("/4s/workorder/public/alltemplate.json");
+inline const QString kUploadFilePath = QStringLiteral("/4s/workorder/public/uploadfile.json");
+
+// Request parameters in the order they are sent (field name → value; a number goes as its
+// decimal text).
+using RequestParams = QList<std::pair<QString, QVariant>>;
+
+// The app's one client of the workshop server: one HTTP session, the reply envelope
+// ("errorCode", "errorMsg", "responseData") decoded into a success or a failure callback, the
+// progress messages of a request on demand, and the last connectivity state.
+class NetworkModel : public QObject {
+    Q_OBJECT
+public:
+    // (result, data): result is the parsed reply (nothing for an empty body); data is the same
+    // reply when it is a JSON object, else nothing.
+    using FinishedBlock = std::function<void(const std::optional<QJsonValue>& result, const std::optional<QJsonObject>& data)>;
+    // (code, msg, data): 3 and "网络连接异常" for a transport failure; otherwise the reply's
+    // "errorCode" and "errorMsg" and the reply itself.
+    using FailedBlock = std::function<void(qint64 code, const std::optional<QString>& msg, const std::optional<QJsonObject>& data)>;
+
+    // Connectivity states.
+    enum : int { NotDetermined = -1, NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
+
+    static NetworkModel& sharedNetworkModel();
+
+    // Type 1: a form-encoded POST of param to url; type 0: a GET with param in the query.
+    // controlHud: the caller shows failure messages itself; isShow: show progress messages.
+    // Returns false when nothing was sent because there is no connection (neither callback runs).
+    bool NexhttpRequest(int type, const std::optional<RequestParams>& param, const QString& url, bool controlHud,
+                        bool isShow, FinishedBlock finshedBlock, FailedBlock failedBlock);
+    // A multipart POST: one field per parameter, then (type 1) one "pdffile" part named
+    // "pdffile.pdf" of type "application/pdf" per file. Returns false when nothing was sent.
+    bool NexhttpUpload(int type, const std::optional<RequestParams>& param, const QList<QByteArray>& files,
+                       const QString& url, bool controlHud, bool isShow, FinishedBlock finshedBlock,
+                       FailedBlock failedBlock);
+
+    // The envelope decoding of a reply that arrived: calls exactly one of the callbacks, shows nothing.
+    static void returnWithResult(const std::optional<QJsonValue>& result, bool decrypt, const FinishedBlock& successblock,
+                                 const FailedBlock& failblock);
+    // A copy without backslashes, spaces, line feeds and carriage returns.
+    static QString DataTOjsonString(const QString& text);
+    // The JSON value of the text, or nothing when the text is null or not JSON.
+    static std::optional<QJsonValue> dictionaryWithJsonString(const QString& text);
+    // url, then "?k=v" for the first pair and "&k=v" for every further one, nothing encoded.
+    static QString JsonTogetParamter(const RequestParams& param, const QString& url);
+
+    void cancelAllRequest();
+    // Follows the machine's connectivity; reports land in networkStats().
+    void startMonitoring();
+    // Removes every key of the user defaults.
+    void clearUpaction();
+
+    int networkStats() const { return networkStats_; }
+    void setNetworkStats(int state) { networkStats_ = state; }
+    plat::HttpSession& httpsession();
+    void setHttpsession(std::unique_ptr<plat::HttpSession> session);
+
+private:
+    NetworkModel();
+    ~NetworkModel() override;
+
+    int networkStats_ = NotDetermined;
+    std::unique_ptr<plat::HttpSession> session_;
+};
+
+} // namespace app

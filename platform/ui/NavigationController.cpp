@@ -536,6 +536,13 @@ ViewController* NavigationController::topViewController() const
     return d_->top();
 }
 
+ViewController* NavigationController::visibleViewController() const
+{
+    if (ViewController* presented = presentedViewController())
+        return presented;
+    return topViewController();
+}
+
 NavigationBar* NavigationController::navigationBar()
 {
     if (!d_->bar) {

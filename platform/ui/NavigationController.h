@@ -29,6 +29,8 @@ public:
 
     QList<ViewController*> viewControllers() const;
     ViewController* topViewController() const;
+    // The controller the user sees: the one this controller presents, else the top controller.
+    ViewController* visibleViewController() const;
     NavigationBar* navigationBar();
 
     // Pushes the controller (the stack takes it over). It joins the stack and becomes a child

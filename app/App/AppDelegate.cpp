@@ -3,6 +3,7 @@
 #include "Account/LoginViewController.h"
 #include "Account/UserDatas.h"
 #include "Base/VdNavigationController.h"
+#include "Network/NetworkModel.h"
 #include "Network/ServerBaseURL.h"
 #include "Order/OrderListViewController.h"
 #include "platform/core/UserDefaults.h"
@@ -36,11 +37,14 @@ bool AppDelegate::didFinishLaunchingWithOptions()
     // 3. Every text field is served by the keyboard manager.
     initkeyboard();
 
-    // 4. The root follows every sign-in and sign-out for the rest of the process.
+    // 4. Start connectivity monitoring: every request's gate reads the last reported state.
+    NetworkModel::sharedNetworkModel().startMonitoring();
+
+    // 5. The root follows every sign-in and sign-out for the rest of the process.
     loginState_ = plat::NotificationCenter::defaultCenter().addObserver(
         kLoginStateChange, [this](const plat::Notification& note) { loginStateChanged(note.object.toBool()); });
 
-    // 5. The first root follows the archived account (its first use loads the archive).
+    // 6. The first root follows the archived account (its first use loads the archive).
     const bool signedIn = UserDatas::sharedMemory()->userid().has_value();
     plat::NotificationCenter::defaultCenter().post(kLoginStateChange, signedIn);
     return true;

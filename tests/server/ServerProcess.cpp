@@ -1,0 +1,91 @@
+#include "ServerProcess.h"
+
+#include <csignal>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+namespace servertest {
+
+namespace {
+constexpr int kStartTimeoutMs = 20000;
+constexpr int kStopTimeoutMs = 10000;
+} // namespace
+
+ServerProcess::~ServerProcess()
+{
+    if (running()) {
+        process_.kill();
+        process_.waitForFinished(kStopTimeoutMs);
+    }
+}
+
+bool ServerProcess::start(const QString& dataDir, const QStringList& extraArguments)
+{
+    process_.setProgram(QStringLiteral(WS_SERVER_EXECUTABLE));
+    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir}
+                          + extraArguments);
+    process_.start();
+    if (!process_.waitForStarted(kStartTimeoutMs)) {
+        failure_ = QStringLiteral("the server did not start: ") + process_.errorString();
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!process_.canReadLine()) {
+        if (process_.state() == QProcess::NotRunning || timer.elapsed() > kStartTimeoutMs
+            || !process_.waitForReadyRead(kStartTimeoutMs - int(timer.elapsed()))) {
+            failure_ = QStringLiteral("no port line from the server; its log: ") + log();
+            return false;
+        }
+    }
+    const QString line = QString::fromUtf8(process_.readLine()).trimmed();
+    const auto match = QRegularExpression(QStringLiteral(R"(^listening on 127\.0\.0\.1:(\d+)$)")).match(line);
+    if (!match.hasMatch()) {
+        failure_ = QStringLiteral("unexpected first line: ") + line;
+        return false;
+    }
+    port_ = match.captured(1).toUShort();
+    return port_ != 0;
+}
+
+bool ServerProcess::stop(int signal)
+{
+    if (!running())
+        return false;
+    ::kill(static_cast<pid_t>(process_.processId()), signal);
+    if (!process_.waitForFinished(kStopTimeoutMs)) {
+        process_.kill();
+        process_.waitForFinished(kStopTimeoutMs);
+        return false;
+    }
+    log();
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+QString ServerProcess::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+QString ServerProcess::log()
+{
+    log_ += QString::fromUtf8(process_.readAllStandardError());
+    return log_;
+}
+
+std::pair<int, QString> ServerProcess::runToEnd(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(WS_SERVER_EXECUTABLE), arguments);
+    if (!process.waitForFinished(kStartTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(kStopTimeoutMs);
+        return {-1, QStringLiteral("did not end")};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAll())};
+}
+
+} // namespace servertest

@@ -1,18 +1,46 @@
 #pragma once
 
 #include <any>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <QMarginsF>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
+
+class QAbstractAnimation;
 
 #include "platform/ui/Color.h"
 
 namespace plat {
 
 using EdgeInsets = QMarginsF; // left, top, right, bottom in points
+
+// The pace of an animation over its duration.
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+// What a view animates. Each property of a view runs at most one animation at a time.
+enum class AnimatedProperty { Alpha, Frame, Scale };
+
+// A scale that passes through values at key times: values[i] at keyTimes[i] (fractions of the
+// duration, rising, within 0..1), each segment paced by the curve. Before the first key time the
+// first value holds; after the last key time the last value holds.
+struct ScaleKeyframes {
+    std::vector<qreal> values;
+    std::vector<qreal> keyTimes;
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+
+    // Whether the values and times match up and the times rise within 0..1.
+    bool isValid() const;
+    // The scale at the fraction t (0..1) of the duration.
+    qreal valueAt(qreal t) const;
+};
+
+// The eased fraction of the curve at the linear fraction t (0..1).
+qreal easedProgress(AnimationCurve curve, qreal t);
 
 // The base of every visible element. Its frame is kept in floating-point points in the
 // superview's coordinates; the Qt widget is placed at the rounded frame.
@@ -33,6 +61,10 @@ public:
     void setBackgroundColor(const Color& color);
     qreal alpha() const { return alpha_; }
     void setAlpha(qreal alpha);
+    // A scale transform about the view's centre (1 is the identity). It changes how the view and
+    // its subviews are drawn, not its frame; touches are still judged by the frame.
+    qreal scale() const { return scale_; }
+    void setScale(qreal scale);
     bool isHidden() const { return QWidget::isHidden(); }
     void setHidden(bool hidden) { QWidget::setVisible(!hidden); }
     bool isUserInteractionEnabled() const { return userInteraction_; }
@@ -43,6 +75,10 @@ public:
     // Layer look: corner radius, border; the background is drawn with them.
     qreal cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(qreal r);
+    // Subviews are always cut to the view's rectangle; with clipping on they (and the view) are
+    // also cut to its rounded corners.
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips);
     void setBorder(qreal width, const Color& color);
 
     // The view tree. Adding a view that has a superview moves it.
@@ -63,6 +99,32 @@ public:
     void setNeedsLayout();
     void layoutIfNeeded();
 
+    // Animations. Inside `animations`, every change of the alpha, frame or scale of any view is
+    // animated over `duration` seconds from what is shown now to the new value. The new values
+    // are the views' values at once (alpha(), frame(), scale() answer them, and layout follows
+    // them); what is drawn follows over the duration (the presentation values below). A frame
+    // change whose size changes lays the subviews out inside the block, so their new frames are
+    // animated too. `completion` runs on the main queue once every animation of the call has
+    // ended, with finished = false when one of them was cut short (its view went away, or its
+    // property was set again directly or by a later animation); a call that changes nothing
+    // completes on the main queue with finished = true. Main thread only.
+    using AnimationCompletion = std::function<void(bool finished)>;
+    static void animate(double duration, const std::function<void()>& animations,
+                        AnimationCompletion completion = {}, AnimationCurve curve = AnimationCurve::EaseInOut);
+    // Runs the scale through the keyframes over `duration` seconds; the scale becomes the last
+    // value at once and is drawn as the keyframes say until the animation ends. Keyframes that are
+    // not valid set the last value (if any) without animation.
+    void animateScaleKeyframes(double duration, const ScaleKeyframes& keyframes, AnimationCompletion completion = {});
+    // What is drawn now; equal to the values above when nothing runs.
+    qreal presentationAlpha() const { return shownAlpha_; }
+    QRectF presentationFrame() const { return shownFrame_; }
+    qreal presentationScale() const { return shownScale_; }
+    // The running animation of a property, or null. Its current time may be set while it is
+    // paused, to show the property at that moment.
+    QAbstractAnimation* animationForKey(AnimatedProperty property) const;
+    // Ends every running animation of this view (not finished); the view shows its values.
+    void removeAllAnimations();
+
     // Objects carried by the view for its lifetime, under a key of the caller's.
     void setAssociatedObject(const std::string& key, std::any value);
     const std::any* associatedObject(const std::string& key) const;
@@ -77,19 +139,42 @@ protected:
     void paintBackground(QPainter& painter) const;
 
 private:
+    class PropertyAnimation;
+
+    // Changes what is drawn, not the values.
+    void showAlpha(qreal alpha);
+    void showFrame(const QRectF& frame);
+    void showScale(qreal scale);
+    // Shows the property's value (what an ended animation leaves).
+    void settle(AnimatedProperty property);
+    void applyEffect();
+    void updateMouseTransparency();
+    void updateCornerMask();
+    // Records the property in the open animation block, if any; true when it was recorded.
+    bool recordAnimatedChange(AnimatedProperty property);
+    void startAnimation(AnimatedProperty property, PropertyAnimation* animation);
+    void cancelAnimation(AnimatedProperty property);
+
     QRectF frame_;
+    QRectF shownFrame_;
     Color backgroundColor_;
     qreal alpha_ = 1.0;
+    qreal shownAlpha_ = 1.0;
+    qreal scale_ = 1.0;
+    qreal shownScale_ = 1.0;
     bool userInteraction_ = true;
     int tag_ = 0;
     qreal cornerRadius_ = 0;
+    bool clipsToBounds_ = false;
     qreal borderWidth_ = 0;
     Color borderColor_;
     bool layoutPending_ = false;
     std::map<std::string, std::any> associated_;
+    std::map<AnimatedProperty, QPointer<PropertyAnimation>> animations_;
 };
 
-// The view's rectangle rounded to whole device-independent pixels the way it is placed.
+// The view's rectangle rounded to whole device-independent pixels the way it is placed; a side
+// that is longer than 0 but rounds to 0 (a hairline) becomes one pixel.
 QRect roundedRect(const QRectF& r);
 
 } // namespace plat

@@ -38,18 +38,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(window_.exposed()); }
 
     // Taps the button with the title where it shows in the window.
-    void tap(plat::AlertView* alert, const QString& title)
-    {
-        for (int i = 0; i < alert->numberOfButtons(); ++i) {
-            if (alert->buttonTitleAtIndex(i) == title) {
-                plat::Button* button = alert->buttonAt(i);
-                const QPoint at = button->mapTo(window_.get(), button->rect().center());
-                QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, at);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << title.toStdString();
-    }
+    void tap(plat::AlertView* alert, const QString& title) { testenv::tapAlertButton(window_.get(), alert, title); }
 
     testenv::ShownWindow window_;
 };

@@ -14,54 +14,38 @@
 #include "Account/UserDatas.h"
 #include "App/AppDelegate.h"
 #include "Base/VdNavigationController.h"
+#include "DemoWorkshopTest.h"
 #include "Network/NetworkModel.h"
 #include "Network/ServerBaseURL.h"
 #include "Order/OrderListViewController.h"
 #include "Other/Category/NexRuntimeFont.h"
-#include "WorkshopServerProcess.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ProgressOverlay.h"
+#include "support/FakeReachabilitySource.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-using apptest::WorkshopServerProcess;
+using testenv::kDemoPassword;
+using testenv::kDemoRealname;
+using testenv::kDemoWorker;
 using Mode = plat::ProgressOverlay::Mode;
 
 const QString kIpAddressKey = QStringLiteral("ipaddress");
 
-// A network that is always there, so that no report of the machine's own closes the gate.
-class AlwaysReachable : public plat::Reachability::Source {
-public:
-    void start(Sink sink) override { sink(plat::Reachability::ReachableViaWiFi); }
-    void stop() override {}
-};
-
-class LoginServerTest : public ::testing::Test {
+class LoginServerTest : public apptest::DemoWorkshopTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        server_ = new WorkshopServerProcess;
-        started_ = server_->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override
     {
-#ifndef WS_SERVER_EXECUTABLE
-        GTEST_SKIP() << "workshop-server is not part of this build";
-#endif
-        ASSERT_TRUE(started_) << "workshop-server did not come up";
+        DemoWorkshopTest::SetUp();
+        if (!serverReady())
+            return;
         app::NexRuntimeFont::load();
         forgetEverything();
-        plat::Reachability::shared().setSource(std::make_unique<AlwaysReachable>());
+        plat::Reachability::shared().setSource(testenv::FakeReachabilitySource::alwaysReachable());
         app::NetworkModel::sharedNetworkModel().setHttpsession(app::NetworkModel::makeHttpSession());
         plat::ProgressOverlay::dismiss();
     }
@@ -137,8 +121,6 @@ protected:
 
     static QString storedAddress() { return plat::UserDefaults::standard().stringForKey(kIpAddressKey); }
 
-    static inline WorkshopServerProcess* server_ = nullptr;
-    static inline bool started_ = false;
     testenv::ScreenProfileScope screen_{QStringLiteral("iphone")};
     std::unique_ptr<plat::Window> window_;
     std::unique_ptr<app::AppDelegate> delegate_;
@@ -149,13 +131,13 @@ TEST_F(LoginServerTest, TheDemoWorkerSignsInTheAccountIsArchivedAndTheOrderListT
 {
     launch(server_->baseUrl());
     ASSERT_EQ(app::serverBaseURL(), server_->baseUrl());
-    signIn(WorkshopServerProcess::kDemoWorker, WorkshopServerProcess::kDemoPassword);
+    signIn(kDemoWorker, kDemoPassword);
     ASSERT_TRUE(testenv::waitUntil([&] { return orderListRoot() != nullptr; }, std::chrono::seconds(15)))
         << "HUD: " << plat::ProgressOverlay::shared()->text().toStdString();
 
     const std::shared_ptr<app::UserDatas> account = app::UserDatas::sharedMemory();
-    EXPECT_EQ(account->username(), WorkshopServerProcess::kDemoWorker);
-    EXPECT_EQ(account->realname(), WorkshopServerProcess::kDemoRealname);
+    EXPECT_EQ(account->username(), kDemoWorker);
+    EXPECT_EQ(account->realname(), kDemoRealname);
     ASSERT_TRUE(account->userid().has_value());
     EXPECT_FALSE(account->userid()->isEmpty());
     EXPECT_TRUE(account->cropImgeAuto());
@@ -163,14 +145,13 @@ TEST_F(LoginServerTest, TheDemoWorkerSignsInTheAccountIsArchivedAndTheOrderListT
     EXPECT_EQ(app::UserDatas::loadArchived()->userid(), account->userid()) << "archived";
 
     // The password is kept nowhere: neither as typed nor as its digest.
-    const QByteArray digest =
-        QCryptographicHash::hash(WorkshopServerProcess::kDemoPassword.toUtf8(), QCryptographicHash::Md5).toHex();
+    const QByteArray digest = QCryptographicHash::hash(kDemoPassword.toUtf8(), QCryptographicHash::Md5).toHex();
     for (const QString& path : {app::UserDatas::archivePath(), testenv::defaultsFile()}) {
         plat::UserDefaults::standard().synchronize();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         const QByteArray bytes = file.readAll();
-        EXPECT_FALSE(bytes.contains(WorkshopServerProcess::kDemoPassword.toUtf8())) << path.toStdString();
+        EXPECT_FALSE(bytes.contains(kDemoPassword.toUtf8())) << path.toStdString();
         EXPECT_FALSE(bytes.toLower().contains(digest)) << path.toStdString();
     }
 }
@@ -178,13 +159,13 @@ TEST_F(LoginServerTest, TheDemoWorkerSignsInTheAccountIsArchivedAndTheOrderListT
 TEST_F(LoginServerTest, AWrongPasswordShowsTheServersMessageAndTheScreenStays)
 {
     launch(server_->baseUrl());
-    signIn(WorkshopServerProcess::kDemoWorker, QStringLiteral("654321"));
+    signIn(kDemoWorker, QStringLiteral("654321"));
     ASSERT_TRUE(testenv::waitUntil([] { return plat::ProgressOverlay::shared()->mode() == Mode::Error; },
                                    std::chrono::seconds(15)));
     EXPECT_EQ(plat::ProgressOverlay::shared()->text(), QStringLiteral("工号或密码错误"));
     testenv::drainMainQueue();
     EXPECT_EQ(window_->rootViewController(), login_.data());
-    EXPECT_EQ(login_->username()->text(), WorkshopServerProcess::kDemoWorker);
+    EXPECT_EQ(login_->username()->text(), kDemoWorker);
     EXPECT_EQ(login_->password()->text(), QStringLiteral("654321"));
     EXPECT_FALSE(app::UserDatas::sharedMemory()->userid().has_value());
     EXPECT_FALSE(QFile::exists(app::UserDatas::archivePath()));
@@ -202,15 +183,15 @@ TEST_F(LoginServerTest, TheServerCheckKeepsAnAddressOnlyWhenSigningInThereWorks)
     const std::vector<Case> cases = {
         {"wrong password", server_->hostAndPort(), QStringLiteral("654321"), QStringLiteral("工号或密码错误")},
         {"nobody listens", QStringLiteral("127.0.0.1:%1").arg(testenv::ScriptedHttpServer::closedPort()),
-         WorkshopServerProcess::kDemoPassword, QStringLiteral("网络连接异常")},
-        {"working address", server_->hostAndPort(), WorkshopServerProcess::kDemoPassword, QString()},
+         kDemoPassword, QStringLiteral("网络连接异常")},
+        {"working address", server_->hostAndPort(), kDemoPassword, QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         launch(earlier);
-        checkServer(c.address, WorkshopServerProcess::kDemoWorker, c.password);
+        checkServer(c.address, kDemoWorker, c.password);
         if (c.message.isEmpty()) {
             ASSERT_TRUE(testenv::waitUntil([&] { return app::serverBaseURL() != earlier; }, std::chrono::seconds(15)))
                 << "HUD: " << plat::ProgressOverlay::shared()->text().toStdString();
@@ -234,9 +215,9 @@ TEST_F(LoginServerTest, TheServerCheckKeepsAnAddressOnlyWhenSigningInThereWorks)
 TEST_F(LoginServerTest, AfterASuccessfulCheckTheWorkerSignsInThere)
 {
     launch(QString());
-    signIn(WorkshopServerProcess::kDemoWorker, WorkshopServerProcess::kDemoPassword);
+    signIn(kDemoWorker, kDemoPassword);
     EXPECT_TRUE(hudShows(Mode::Info, QStringLiteral("请先设置服务器地址")));
-    checkServer(server_->hostAndPort(), WorkshopServerProcess::kDemoWorker, WorkshopServerProcess::kDemoPassword);
+    checkServer(server_->hostAndPort(), kDemoWorker, kDemoPassword);
     ASSERT_TRUE(testenv::waitUntil([&] { return app::serverBaseURL() == server_->baseUrl(); }, std::chrono::seconds(15)));
     ASSERT_TRUE(testenv::waitUntil([] { return !plat::ProgressOverlay::shared()->isShowing(); }));
     testenv::drainMainQueue();

@@ -21,6 +21,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
+#include "support/FakeReachabilitySource.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -227,13 +228,6 @@ TEST(LoginViewController, TheServerButtonOpensTheServerAddressDialog)
     }
 }
 
-// A network that is always there, so that no report of the machine's own closes the gate.
-class AlwaysReachable : public plat::Reachability::Source {
-public:
-    void start(Sink sink) override { sink(plat::Reachability::ReachableViaWiFi); }
-    void stop() override {}
-};
-
 QString md5Upper(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex()).toUpper();
@@ -247,7 +241,7 @@ protected:
         ASSERT_TRUE(server_.listen());
         forgetAccount();
         plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
-        plat::Reachability::shared().setSource(std::make_unique<AlwaysReachable>());
+        plat::Reachability::shared().setSource(testenv::FakeReachabilitySource::alwaysReachable());
         app::NetworkModel::sharedNetworkModel().setNetworkStats(app::NetworkModel::NotDetermined);
         app::NetworkModel::sharedNetworkModel().setHttpsession(app::NetworkModel::makeHttpSession());
         screen_ = std::make_unique<LoginScreen>(QStringLiteral("iphone"));

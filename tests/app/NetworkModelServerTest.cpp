@@ -5,10 +5,8 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
+#include "DemoWorkshopTest.h"
 #include "Network/NetworkModel.h"
 #include "platform/net/HttpSession.h"
 #include "platform/ui/ProgressOverlay.h"
@@ -18,8 +16,8 @@ namespace {
 
 using app::NetworkModel;
 
-const QString kDemoWorker = QStringLiteral("8001");
-const QString kDemoPassword = QStringLiteral("123456");
+using testenv::kDemoPassword;
+using testenv::kDemoWorker;
 
 QString md5Upper(const QString& text)
 {
@@ -35,48 +33,13 @@ struct Reply {
     std::optional<QString> msg;
 };
 
-class NetworkModelServerTest : public ::testing::Test {
+class NetworkModelServerTest : public apptest::DemoWorkshopTest {
 protected:
-    static void SetUpTestSuite()
-    {
-#ifdef WS_SERVER_EXECUTABLE
-        dataDir_ = new QTemporaryDir;
-        process_ = new QProcess;
-        process_->setProcessChannelMode(QProcess::SeparateChannels);
-        process_->start(QStringLiteral(WS_SERVER_EXECUTABLE),
-                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir_->path(),
-                         QStringLiteral("--demo")});
-        if (!process_->waitForStarted(10000))
-            return;
-        testenv::waitUntil([] { return process_->canReadLine() || process_->state() == QProcess::NotRunning; },
-                           std::chrono::seconds(20));
-        static const QRegularExpression listening(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)$"));
-        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(process_->readLine()).trimmed());
-        if (match.hasMatch())
-            baseUrl_ = QStringLiteral("http://127.0.0.1:") + match.captured(1);
-#endif
-    }
-
-    static void TearDownTestSuite()
-    {
-        if (process_) {
-            process_->terminate();
-            if (!process_->waitForFinished(10000))
-                process_->kill();
-            process_->waitForFinished(5000);
-        }
-        delete process_;
-        process_ = nullptr;
-        delete dataDir_;
-        dataDir_ = nullptr;
-    }
-
     void SetUp() override
     {
-#ifndef WS_SERVER_EXECUTABLE
-        GTEST_SKIP() << "workshop-server is not part of this build";
-#endif
-        ASSERT_FALSE(baseUrl_.isEmpty()) << "workshop-server did not come up";
+        DemoWorkshopTest::SetUp();
+        if (!serverReady())
+            return;
         NetworkModel::sharedNetworkModel().setNetworkStats(NetworkModel::NotDetermined);
         NetworkModel::sharedNetworkModel().setHttpsession(NetworkModel::makeHttpSession());
     }
@@ -93,7 +56,7 @@ protected:
     {
         Reply reply;
         const bool sent = NetworkModel::sharedNetworkModel().NexhttpRequest(
-            1, params, baseUrl_ + path, false, isShow,
+            1, params, server_->baseUrl() + path, false, isShow,
             [&](const std::optional<QJsonValue>&, const std::optional<QJsonObject>& data) {
                 reply.finished = true;
                 reply.data = data;
@@ -114,10 +77,6 @@ protected:
         return post(app::kLoginPath,
                     {{QStringLiteral("username"), kDemoWorker}, {QStringLiteral("password"), md5Upper(password)}});
     }
-
-    static inline QTemporaryDir* dataDir_ = nullptr;
-    static inline QProcess* process_ = nullptr;
-    static inline QString baseUrl_;
 };
 
 TEST_F(NetworkModelServerTest, TheDemoWorkerSignsInAndListsTheirOpenOrders)
@@ -162,7 +121,7 @@ TEST_F(NetworkModelServerTest, AWrongPasswordComesBackAsTheServersMessage)
     Reply reply;
     ASSERT_TRUE(NetworkModel::sharedNetworkModel().NexhttpRequest(
         1, app::RequestParams{{QStringLiteral("username"), kDemoWorker}, {QStringLiteral("password"), md5Upper(QStringLiteral("654321"))}},
-        baseUrl_ + app::kLoginPath, false, true, [&](const auto&, const auto&) { reply.finished = true; },
+        server_->baseUrl() + app::kLoginPath, false, true, [&](const auto&, const auto&) { reply.finished = true; },
         [&](qint64 code, const std::optional<QString>& msg, const std::optional<QJsonObject>& data) {
             reply.failed = true;
             reply.code = code;

@@ -16,6 +16,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/Window.h"
+#include "support/FakeReachabilitySource.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TestEnvironment.h"
 
@@ -48,19 +49,7 @@ QJsonObject object(const char* json)
 }
 
 // Connectivity reports made by the test.
-class FakeSource : public plat::Reachability::Source {
-public:
-    void start(Sink sink) override { sink_ = std::move(sink); }
-    void stop() override { sink_ = nullptr; }
-    void push(int status)
-    {
-        if (sink_)
-            sink_(status);
-    }
-
-private:
-    Sink sink_;
-};
+using FakeSource = testenv::FakeReachabilitySource;
 
 // What a request ended with, and what the progress overlay showed when its callback ran.
 struct Outcome {

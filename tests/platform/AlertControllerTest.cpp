@@ -47,16 +47,7 @@ protected:
     // Taps the button of the alert with that title where it shows in the window.
     void tap(plat::AlertController* alert, const QString& title)
     {
-        plat::AlertCard* card = alert->card();
-        for (int i = 0; i < card->numberOfButtons(); ++i) {
-            if (card->buttonTitleAtIndex(i) == title) {
-                plat::Button* button = card->buttonAt(i);
-                const QPoint at = button->mapTo(window_.get(), button->rect().center());
-                QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, at);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << title.toStdString();
+        testenv::tapAlertButton(window_.get(), alert->card(), title);
     }
 
     // Presents the alert and waits until it has faded in.

@@ -12,13 +12,6 @@
 
 namespace {
 
-// Clicks the window where the widget is, so that the click lands on whatever is on top there.
-void tapOver(plat::Window* window, const QWidget* widget)
-{
-    const QPoint at = widget->mapTo(window, widget->rect().center());
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
-}
-
 QRectF frameInWindow(const plat::Window* window, const QWidget* widget)
 {
     return QRectF(widget->mapTo(window, QPoint(0, 0)), QSizeF(widget->size()));
@@ -72,7 +65,7 @@ TEST_F(AlertViewTest, EachButtonReportsItsIndexAfterTheAlertIsHiddenAndTheAlertI
             alert->show();
             ASSERT_EQ(plat::AlertView::visibleAlerts(), QList<plat::AlertView*>{alert});
 
-            tapOver(window_.get(), alert->buttonAt(tapped));
+            testenv::tapOver(window_.get(), alert->buttonAt(tapped));
             EXPECT_EQ(reported, std::vector<int>{tapped});
             EXPECT_TRUE(hiddenDuringCallback);
             EXPECT_TRUE(plat::AlertView::visibleAlerts().isEmpty());
@@ -168,7 +161,7 @@ TEST_F(AlertViewTest, TheViewsBeneathGetNoTouchesAlsoWhenAViewIsAddedAfterTheAle
     EXPECT_EQ(laterTaps, 0);
     EXPECT_EQ(dismissed, 0);
 
-    tapOver(window_.get(), alert->buttonAt(0));
+    testenv::tapOver(window_.get(), alert->buttonAt(0));
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(beneathTaps + laterTaps, 0);
     testenv::drainMainQueue();

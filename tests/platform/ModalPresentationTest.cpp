@@ -8,29 +8,12 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
+#include "support/ProbeViewController.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-// A screen that writes down its appearance callbacks.
-class Probe : public plat::ViewController {
-public:
-    Probe(const QString& name, QStringList* log)
-        : name_(name)
-        , log_(log)
-    {
-    }
-
-    void viewWillAppear(bool animated) override { note("willAppear", animated); }
-    void viewDidAppear(bool animated) override { note("didAppear", animated); }
-    void viewWillDisappear(bool animated) override { note("willDisappear", animated); }
-    void viewDidDisappear(bool animated) override { note("didDisappear", animated); }
-
-private:
-    void note(const char* what, bool animated) { *log_ << name_ + ":" + what + (animated ? "*" : ""); }
-    QString name_;
-    QStringList* log_;
-};
+using Probe = testenv::ProbeViewController;
 
 // A key window on the "iphone" profile whose root is a probe.
 class ModalPresentationTest : public ::testing::Test {

@@ -7,46 +7,12 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
+#include "support/ProbeViewController.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-// A screen that writes down what happens to it.
-class Probe : public plat::ViewController {
-public:
-    Probe(const QString& name, QStringList* log)
-        : name_(name)
-        , log_(log)
-    {
-        setTitle(name);
-    }
-
-    QList<plat::ViewController*> stackSeenWhenLoaded;
-    bool hadNavigationControllerWhenLoaded = false;
-
-    void viewWillAppear(bool animated) override { note("willAppear", animated); }
-    void viewDidAppear(bool animated) override { note("didAppear", animated); }
-    void viewWillDisappear(bool animated) override { note("willDisappear", animated); }
-    void viewDidDisappear(bool animated) override { note("didDisappear", animated); }
-
-protected:
-    void viewDidLoad() override
-    {
-        plat::NavigationController* nav = navigationController();
-        hadNavigationControllerWhenLoaded = nav != nullptr;
-        if (nav)
-            stackSeenWhenLoaded = nav->viewControllers();
-        *log_ << name_ + ":didLoad";
-    }
-
-private:
-    void note(const char* what, bool animated)
-    {
-        *log_ << name_ + ":" + what + (animated ? "*" : "");
-    }
-    QString name_;
-    QStringList* log_;
-};
+using Probe = testenv::ProbeViewController;
 
 // A navigation controller shown in a window on the "iphone" profile, with a fresh bar look.
 class NavigationControllerTest : public ::testing::Test {
@@ -65,7 +31,13 @@ protected:
         plat::NavigationBar::appearance() = savedLook_;
     }
 
-    Probe* probe(const QString& name) { return new Probe(name, &log_); }
+    // A titled probe that also notes its view's loading.
+    Probe* probe(const QString& name)
+    {
+        auto* probe = new Probe(name, &log_, Probe::Notes::LoadAndAppearance);
+        probe->setTitle(name);
+        return probe;
+    }
 
     plat::NavigationController* show(plat::ViewController* root)
     {

@@ -14,15 +14,6 @@
 
 namespace {
 
-// Shows an animation as it is at a moment of its run: paused there.
-void jumpTo(QAbstractAnimation* animation, int ms)
-{
-    ASSERT_NE(animation, nullptr);
-    if (animation->state() == QAbstractAnimation::Running)
-        animation->pause();
-    animation->setCurrentTime(ms);
-}
-
 // A dialog over the whole "iphone" window with a white 300×230 card in its middle.
 class PopupCardTest : public ::testing::Test {
 protected:
@@ -70,7 +61,7 @@ TEST_F(PopupCardTest, CoverFadesToHalfAlphaBeneathTheDialogInHalfASecond)
     ASSERT_NE(fade, nullptr);
     EXPECT_EQ(fade->duration(), 500);
     EXPECT_DOUBLE_EQ(cover_->presentationAlpha(), 0.0) << "starts from alpha 0";
-    jumpTo(fade, 250);
+    testenv::jumpTo(fade, 250);
     EXPECT_NEAR(cover_->presentationAlpha(), 0.25, 1e-6) << "eased in and out: half the way at half the time";
     fade->resume();
     ASSERT_TRUE(testenv::waitUntil([&] { return alphaAnimation(cover_) == nullptr; }));
@@ -91,10 +82,10 @@ TEST_F(PopupCardTest, CardPopsInThroughTheScaleKeyframes)
         {200, 1.1},  {250, 1.0},  {300, 0.9}, {350, 0.95}, {399, 0.9999}, // midways are halves too
     };
     for (const auto& [ms, scale] : samples) {
-        jumpTo(pop, ms);
+        testenv::jumpTo(pop, ms);
         EXPECT_NEAR(card_->presentationScale(), scale, 1e-3) << "at " << ms << " ms";
     }
-    jumpTo(pop, 400);
+    testenv::jumpTo(pop, 400);
     testenv::drainMainQueue();
     EXPECT_EQ(card_->animationForKey(plat::AnimatedProperty::Scale), nullptr) << "ended at 0.4 s";
     EXPECT_DOUBLE_EQ(card_->presentationScale(), 1.0);
@@ -104,8 +95,8 @@ TEST_F(PopupCardTest, CardPopsInThroughTheScaleKeyframes)
 TEST_F(PopupCardTest, TheScaledCardIsDrawnSmallerAboutItsCentre)
 {
     popup_->show(window());
-    jumpTo(alphaAnimation(cover_), 500); // cover settled at 0.5
-    jumpTo(card_->animationForKey(plat::AnimatedProperty::Scale), 140); // scale ≈ 0.555
+    testenv::jumpTo(alphaAnimation(cover_), 500); // cover settled at 0.5
+    testenv::jumpTo(card_->animationForKey(plat::AnimatedProperty::Scale), 140); // scale ≈ 0.555
     const QImage shot = window()->grab().toImage();
     testenv::saveScreenshot(window(), QStringLiteral("popup-card-mid-pop"));
     const QColor centre = shot.pixelColor(card_->frame().center().toPoint());
@@ -132,19 +123,19 @@ TEST_F(PopupCardTest, CloseFadesBothOutAndRemovesThemAfterFourTenthsOfASecond)
     EXPECT_EQ(coverFade->duration(), 400);
     EXPECT_EQ(cardFade->duration(), 400);
 
-    jumpTo(coverFade, 200);
-    jumpTo(cardFade, 200);
+    testenv::jumpTo(coverFade, 200);
+    testenv::jumpTo(cardFade, 200);
     EXPECT_NEAR(cover_->presentationAlpha(), 0.25, 1e-6);
     EXPECT_NEAR(card_->presentationAlpha(), 0.5, 1e-6);
-    jumpTo(coverFade, 399);
-    jumpTo(cardFade, 399);
+    testenv::jumpTo(coverFade, 399);
+    testenv::jumpTo(cardFade, 399);
     testenv::drainMainQueue();
     ASSERT_TRUE(cover_ && dialog_) << "still there before the fade has ended";
     EXPECT_EQ(dialog_->superview(), window());
     EXPECT_EQ(closed.count(), 0);
 
-    jumpTo(coverFade, 400);
-    jumpTo(cardFade, 400);
+    testenv::jumpTo(coverFade, 400);
+    testenv::jumpTo(cardFade, 400);
     testenv::drainMainQueue();
     EXPECT_FALSE(cover_) << "the cover is removed and released";
     EXPECT_FALSE(dialog_) << "the dialog is removed and released";

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "platform/net/Reachability.h"
+#include "support/FakeReachabilitySource.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -14,36 +15,7 @@ using plat::Reachability;
 using R = QNetworkInformation::Reachability;
 using M = QNetworkInformation::TransportMedium;
 
-// A source whose reports the test makes; it may report at start, like a system source does.
-class FakeSource : public Reachability::Source {
-public:
-    explicit FakeSource(std::optional<int> initial = std::nullopt) : initial_(initial) {}
-    void start(Sink sink) override
-    {
-        sink_ = std::move(sink);
-        ++starts;
-        if (initial_)
-            sink_(*initial_);
-    }
-    void stop() override
-    {
-        sink_ = nullptr;
-        ++stops;
-    }
-    void push(int status)
-    {
-        if (sink_)
-            sink_(status);
-    }
-    bool running() const { return bool(sink_); }
-
-    int starts = 0;
-    int stops = 0;
-
-private:
-    std::optional<int> initial_;
-    Reachability::Source::Sink sink_;
-};
+using FakeSource = testenv::FakeReachabilitySource;
 
 TEST(Reachability, SystemStatesMapToTheFourConnectivityStates)
 {

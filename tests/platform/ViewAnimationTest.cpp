@@ -11,14 +11,6 @@
 
 namespace {
 
-void jumpTo(QAbstractAnimation* animation, int ms)
-{
-    ASSERT_NE(animation, nullptr);
-    if (animation->state() == QAbstractAnimation::Running)
-        animation->pause();
-    animation->setCurrentTime(ms);
-}
-
 TEST(ScaleKeyframes, ValuesBetweenAndAroundTheKeyTimes)
 {
     const plat::ScaleKeyframes linear{{0.0, 2.0, 1.0}, {0.25, 0.5, 1.0}, plat::AnimationCurve::Linear};
@@ -107,10 +99,10 @@ TEST(ViewAnimation, NewValuesAtOnceWhileTheDrawingFollows)
     for (plat::AnimatedProperty p : all) {
         ASSERT_NE(view.animationForKey(p), nullptr);
         EXPECT_EQ(view.animationForKey(p)->duration(), 200);
-        jumpTo(view.animationForKey(p), 100);
+        testenv::jumpTo(view.animationForKey(p), 100);
     }
     ASSERT_NE(view.inner->animationForKey(plat::AnimatedProperty::Frame), nullptr) << "the subview's new frame animates too";
-    jumpTo(view.inner->animationForKey(plat::AnimatedProperty::Frame), 100);
+    testenv::jumpTo(view.inner->animationForKey(plat::AnimatedProperty::Frame), 100);
     EXPECT_NEAR(view.presentationAlpha(), 0.6, 1e-9);
     EXPECT_EQ(view.presentationFrame(), QRectF(5, 10, 150, 100));
     EXPECT_EQ(view.geometry(), QRect(5, 10, 150, 100)) << "the widget sits where the view is drawn";
@@ -120,10 +112,10 @@ TEST(ViewAnimation, NewValuesAtOnceWhileTheDrawingFollows)
     EXPECT_FALSE(finished.has_value());
 
     for (plat::AnimatedProperty p : all)
-        jumpTo(view.animationForKey(p), 200);
+        testenv::jumpTo(view.animationForKey(p), 200);
     testenv::drainMainQueue();
     EXPECT_FALSE(finished.has_value()) << "waits for the subview's animation too";
-    jumpTo(view.inner->animationForKey(plat::AnimatedProperty::Frame), 200);
+    testenv::jumpTo(view.inner->animationForKey(plat::AnimatedProperty::Frame), 200);
     testenv::drainMainQueue();
     ASSERT_TRUE(finished.has_value());
     EXPECT_TRUE(*finished);
@@ -139,12 +131,12 @@ TEST(ViewAnimation, CutShortBySettingAgainOrByALaterAnimation)
     const auto record = [&](bool f) { ends.push_back(f); };
 
     plat::View::animate(1.0, [&] { view.setAlpha(0); }, record, plat::AnimationCurve::Linear);
-    jumpTo(view.animationForKey(plat::AnimatedProperty::Alpha), 500);
+    testenv::jumpTo(view.animationForKey(plat::AnimatedProperty::Alpha), 500);
     ASSERT_NEAR(view.presentationAlpha(), 0.5, 1e-9);
     // A later animation starts from what is drawn now.
     plat::View::animate(1.0, [&] { view.setAlpha(1); }, record, plat::AnimationCurve::Linear);
     EXPECT_NEAR(view.presentationAlpha(), 0.5, 1e-9);
-    jumpTo(view.animationForKey(plat::AnimatedProperty::Alpha), 500);
+    testenv::jumpTo(view.animationForKey(plat::AnimatedProperty::Alpha), 500);
     EXPECT_NEAR(view.presentationAlpha(), 0.75, 1e-9);
     // A value set directly ends it and shows at once.
     view.setAlpha(0.3);

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "ServerClient.h"
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 namespace servertest {
 
@@ -19,9 +19,12 @@ inline const QString kOrderFilesPath = QStringLiteral("/4s/workorder/public/getW
 inline const QString kTemplatesPath = QStringLiteral("/4s/workorder/public/alltemplate.json");
 inline const QString kUploadPath = QStringLiteral("/4s/workorder/public/uploadfile.json");
 
-// The demo worker documented for trying the app.
-inline const QString kDemoWorker = QStringLiteral("8001");
-inline const QString kDemoPassword = QStringLiteral("123456");
+using testenv::kDemoPassword;
+using testenv::kDemoWorker;
+using testenv::ServerProcess;
+
+// The server of this build.
+inline const QString kServerExecutable = QStringLiteral(WS_SERVER_EXECUTABLE);
 
 // One demo server per test suite, on a fresh data folder, with an upload limit of 1 MiB.
 class DemoServerTest : public ::testing::Test {
@@ -31,7 +34,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir_ = std::make_unique<QTemporaryDir>();
-        server_ = std::make_unique<ServerProcess>();
+        server_ = std::make_unique<ServerProcess>(kServerExecutable);
         started_ = dir_->isValid()
             && server_->start(dir_->path(), {QStringLiteral("--demo"), QStringLiteral("--max-upload-mb"), QStringLiteral("1")});
         client_ = std::make_unique<ServerClient>(server_->baseUrl());

@@ -85,7 +85,7 @@ TEST_F(ServerLifecycleTest, DataSurvivesARestartAndTheDemoIsSeededOnce)
     QList<QJsonObject> ordersBefore;
     QJsonValue templatesBefore;
 
-    ServerProcess first;
+    ServerProcess first(kServerExecutable);
     ASSERT_TRUE(first.start(dir_.path(), {QStringLiteral("--demo")})) << first.failure().toStdString();
     {
         ServerClient client(first.baseUrl());
@@ -102,7 +102,7 @@ TEST_F(ServerLifecycleTest, DataSurvivesARestartAndTheDemoIsSeededOnce)
     }
     ASSERT_TRUE(first.stop());
 
-    ServerProcess again;
+    ServerProcess again(kServerExecutable);
     ASSERT_TRUE(again.start(dir_.path(), {QStringLiteral("--demo")})) << again.failure().toStdString();
     {
         ServerClient client(again.baseUrl());
@@ -127,7 +127,7 @@ TEST_F(ServerLifecycleTest, DataSurvivesARestartAndTheDemoIsSeededOnce)
 
 TEST_F(ServerLifecycleTest, WithoutDemoTheWorkshopStartsEmpty)
 {
-    ServerProcess server;
+    ServerProcess server(kServerExecutable);
     ASSERT_TRUE(server.start(dir_.path())) << server.failure().toStdString();
     ServerClient client(server.baseUrl());
     const Reply signIn = client.signIn(kDemoWorker, kDemoPassword);
@@ -145,7 +145,7 @@ TEST_F(ServerLifecycleTest, StopsCleanlyOnTermAndInterrupt)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
-        ServerProcess server;
+        ServerProcess server(kServerExecutable);
         ASSERT_TRUE(server.start(dir_.path())) << server.failure().toStdString();
         ServerClient client(server.baseUrl()); // keeps its connection open while the server stops
         expectSuccess(client.postForm(kOrderListPath, {}));
@@ -166,16 +166,16 @@ TEST_F(ServerLifecycleTest, BadCommandLinesAndBusyPortsEndWithAnError)
     };
     for (const auto& [name, arguments] : cases) {
         SCOPED_TRACE(name);
-        const auto [code, output] = ServerProcess::runToEnd(arguments);
+        const auto [code, output] = ServerProcess::runToEnd(kServerExecutable, arguments);
         EXPECT_EQ(code, 2) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("usage:")));
     }
 
-    ServerProcess first;
+    ServerProcess first(kServerExecutable);
     ASSERT_TRUE(first.start(dir)) << first.failure().toStdString();
     QTemporaryDir other;
     const auto [code, output] =
-        ServerProcess::runToEnd({"--port", QString::number(first.port()), "--data", other.path()});
+        ServerProcess::runToEnd(kServerExecutable, {"--port", QString::number(first.port()), "--data", other.path()});
     EXPECT_EQ(code, 1) << output.toStdString();
     EXPECT_TRUE(first.stop());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/ui/AlertCard.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 
 namespace testenv {
@@ -60,6 +63,31 @@ void drainMainQueue()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+void jumpTo(QAbstractAnimation* animation, int ms)
+{
+    ASSERT_NE(animation, nullptr);
+    if (animation->state() == QAbstractAnimation::Running)
+        animation->pause();
+    animation->setCurrentTime(ms);
+}
+
+void tapOver(plat::Window* window, const QWidget* widget)
+{
+    const QPoint at = widget->mapTo(window, widget->rect().center());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+void tapAlertButton(plat::Window* window, const plat::AlertCard* alert, const QString& title)
+{
+    for (int i = 0; i < alert->numberOfButtons(); ++i) {
+        if (alert->buttonTitleAtIndex(i) == title) {
+            tapOver(window, alert->buttonAt(i));
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << title.toStdString();
 }
 
 void saveScreenshot(QWidget* widget, const QString& name)

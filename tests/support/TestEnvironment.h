@@ -8,9 +8,11 @@
 
 #include "platform/ui/ScreenProfile.h"
 
+class QAbstractAnimation;
 class QWidget;
 
 namespace plat {
+class AlertCard;
 class ViewController;
 class Window;
 } // namespace plat
@@ -28,6 +30,15 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 void runEventLoop(std::chrono::milliseconds duration);
 // Delivers everything already posted to the main queue, and deferred deletions.
 void drainMainQueue();
+
+// Shows an animation as it is at a moment of its run: paused there (fails the test on no animation).
+void jumpTo(QAbstractAnimation* animation, int ms);
+
+// Clicks the window where the widget is, so that the click lands on whatever is on top there.
+void tapOver(plat::Window* window, const QWidget* widget);
+// Taps the alert's button with that title where it shows in the window; fails the test when the
+// alert has no such button.
+void tapAlertButton(plat::Window* window, const plat::AlertCard* alert, const QString& title);
 
 // Saves a screenshot of the widget to $WS_SCREENSHOT_DIR/<name>.png when that variable is set.
 void saveScreenshot(QWidget* widget, const QString& name);

@@ -1,11 +1,11 @@
-#include "ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include <csignal>
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
-namespace servertest {
+namespace testenv {
 
 namespace {
 constexpr int kStartTimeoutMs = 20000;
@@ -22,7 +22,7 @@ ServerProcess::~ServerProcess()
 
 bool ServerProcess::start(const QString& dataDir, const QStringList& extraArguments)
 {
-    process_.setProgram(QStringLiteral(WS_SERVER_EXECUTABLE));
+    process_.setProgram(executable_);
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir}
                           + extraArguments);
     process_.start();
@@ -63,9 +63,14 @@ bool ServerProcess::stop(int signal)
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+QString ServerProcess::hostAndPort() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
 QString ServerProcess::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+    return QStringLiteral("http://") + hostAndPort();
 }
 
 QString ServerProcess::log()
@@ -74,11 +79,11 @@ QString ServerProcess::log()
     return log_;
 }
 
-std::pair<int, QString> ServerProcess::runToEnd(const QStringList& arguments)
+std::pair<int, QString> ServerProcess::runToEnd(const QString& executable, const QStringList& arguments)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(WS_SERVER_EXECUTABLE), arguments);
+    process.start(executable, arguments);
     if (!process.waitForFinished(kStartTimeoutMs)) {
         process.kill();
         process.waitForFinished(kStopTimeoutMs);
@@ -88,4 +93,4 @@ std::pair<int, QString> ServerProcess::runToEnd(const QStringList& arguments)
             QString::fromUtf8(process.readAll())};
 }
 
-} // namespace servertest
+} // namespace testenv

@@ -109,7 +109,8 @@ WS_TEXT_ACCESSORS(sessionid, setSessionid, sessionid_)
 bool UserDatas::save(const UserDatas& account) const
 {
     QSaveFile file(archivePath());
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a write the disk refuses is seen here and the old archive stays.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = encode(account);

@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
@@ -23,7 +23,9 @@ QString HlUDIDTools::md532BitUpper(const QString& text)
 
 QByteArray HlUDIDTools::compressOriginalImage(const QImage& image, double maxKBytes)
 {
-    return compressOriginalImage(image, maxKBytes, &plat::JpegCodec::encode);
+    return compressOriginalImage(image, maxKBytes, [](const QImage& pixels, double quality) {
+        return plat::ImageCodec::encodeJpeg(pixels, quality);
+    });
 }
 
 QByteArray HlUDIDTools::compressOriginalImage(const QImage& image, double maxKBytes, const ImageEncoder& encode)

@@ -12,7 +12,7 @@
 #include "Base/VdNavigationController.h"
 #include "NavigationFixture.h"
 #include "Tools/HlUDIDTools.h"
-#include "platform/graphics/JpegCodec.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/ui/AlertCard.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
@@ -130,13 +130,13 @@ QImage grainyPicture(int width, int height)
 TEST(HlUDIDTools, ARealPictureOverTheLimitComesBackAsASmallerJpegOfTheSamePicture)
 {
     const QImage picture = grainyPicture(1600, 1200);
-    const QByteArray best = plat::JpegCodec::encode(picture, 1.0);
+    const QByteArray best = plat::ImageCodec::encodeJpeg(picture, 1.0);
     ASSERT_GT(best.size(), 800000); // the case needs a picture over the limit at quality 1.0
 
     const QByteArray capped = HlUDIDTools::compressOriginalImage(picture, 800);
     EXPECT_LE(capped.size(), 800000);
     EXPECT_LT(capped.size(), best.size());
-    const QImage decoded = plat::JpegCodec::decode(capped);
+    const QImage decoded = plat::ImageCodec::decode(capped).pixels();
     ASSERT_FALSE(decoded.isNull());
     EXPECT_EQ(decoded.size(), picture.size());
 }
@@ -145,8 +145,8 @@ TEST(HlUDIDTools, ASmallRealPictureIsItsBestQualityJpeg)
 {
     const QImage picture = grainyPicture(200, 150);
     const QByteArray capped = HlUDIDTools::compressOriginalImage(picture, 800);
-    EXPECT_EQ(capped, plat::JpegCodec::encode(picture, 1.0));
-    EXPECT_EQ(plat::JpegCodec::decode(capped).size(), picture.size());
+    EXPECT_EQ(capped, plat::ImageCodec::encodeJpeg(picture, 1.0));
+    EXPECT_EQ(plat::ImageCodec::decode(capped).pixels().size(), picture.size());
 }
 
 // --- StringForSomeTag ---------------------------------------------------------------------------

@@ -1,0 +1,145 @@
+#include "platform/graphics/ImageCodec.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace plat::ImageCodec {
+
+namespace {
+
+QByteArray write(const QImage& pixels, const char* format, int quality)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(pixels)) {
+        qWarning("ImageCodec: cannot encode the picture as %s: %s", format, qPrintable(writer.errorString()));
+        return {};
+    }
+    return data;
+}
+
+int bigEndian16(const uchar* p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+bool isStartOfFrame(uchar marker)
+{
+    // C0..CF are frame headers, except C4 (Huffman tables), C8 (reserved) and CC (arithmetic
+    // conditioning).
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+} // namespace
+
+QByteArray encodeJpeg(const QImage& pixels, double quality)
+{
+    if (pixels.isNull())
+        return {};
+    const double q = std::isnan(quality) ? 0.0 : std::clamp(quality, 0.0, 1.0);
+    // JPEG has no alpha: composite over black (premultiply), then drop the alpha channel.
+    const QImage opaque = pixels.hasAlphaChannel()
+        ? pixels.convertToFormat(QImage::Format_ARGB32_Premultiplied).convertToFormat(QImage::Format_RGB32)
+        : pixels;
+    return write(opaque, "jpeg", int(std::lround(q * 100)));
+}
+
+QByteArray encodeJpeg(const Image& image, double quality)
+{
+    return encodeJpeg(image.uprightPixels(), quality);
+}
+
+QByteArray encodePng(const QImage& pixels)
+{
+    if (pixels.isNull())
+        return {};
+    return write(pixels, "png", -1);
+}
+
+QByteArray encodePng(const Image& image)
+{
+    return encodePng(image.uprightPixels());
+}
+
+Image decode(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "png")
+        return {};
+    reader.setAutoTransform(true);
+    const QImage pixels = reader.read();
+    if (pixels.isNull())
+        return {};
+    return Image(pixels);
+}
+
+std::optional<JpegInfo> probeJpeg(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype size = data.size();
+    if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return std::nullopt;
+
+    std::optional<JpegInfo> frame;
+    qsizetype pos = 2;
+    while (pos < size) {
+        if (bytes[pos] != 0xFF)
+            return std::nullopt; // not at a marker: damaged
+        while (pos < size && bytes[pos] == 0xFF)
+            ++pos; // fill bytes
+        if (pos >= size)
+            return std::nullopt;
+        const uchar marker = bytes[pos++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // markers without a segment
+        if (marker == 0x00 || marker == 0xD8 || marker == 0xD9)
+            return std::nullopt; // no marker, a second start, or the end before any scan
+        if (pos + 2 > size)
+            return std::nullopt;
+        const int length = bigEndian16(bytes + pos);
+        if (length < 2 || pos + length > size)
+            return std::nullopt;
+        const uchar* segment = bytes + pos + 2;
+
+        if (isStartOfFrame(marker)) {
+            // Only 8-bit Huffman-coded sequential (C0, C1) or progressive (C2) frames, and only one.
+            if (frame || (marker != 0xC0 && marker != 0xC1 && marker != 0xC2) || length < 8)
+                return std::nullopt;
+            const int precision = segment[0];
+            const int height = bigEndian16(segment + 1);
+            const int width = bigEndian16(segment + 3);
+            const int components = segment[5];
+            if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4)
+                || length != 8 + 3 * components)
+                return std::nullopt;
+            frame = JpegInfo{QSize(width, height), components, marker == 0xC2};
+        } else if (marker == 0xDA) {
+            // The first scan: the coded data follows, and the end marker must come after it. Inside
+            // coded data a 0xFF is always followed by 0x00 or a restart marker, so a 0xFF 0xD9
+            // there is the end.
+            if (!frame)
+                return std::nullopt;
+            if (data.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) < pos + length)
+                return std::nullopt;
+            return frame;
+        }
+        pos += length;
+    }
+    return std::nullopt;
+}
+
+} // namespace plat::ImageCodec

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+#include "platform/graphics/Image.h"
+
+namespace plat {
+
+// The app's picture codecs: JPEG and PNG data to and from pictures. Reentrant: the global queues
+// use it too.
+namespace ImageCodec {
+
+// The picture as JPEG data at a quality from 0.0 (smallest) to 1.0 (best); values outside are
+// clamped (NaN counts as 0.0), and the quality maps to the encoder's 0..100 scale (1.0 is 100).
+// The picture is written upright (its orientation applied; no orientation tag) at its pixel size.
+// Transparent areas come out black. A null picture, or one the encoder cannot write, gives empty
+// data.
+QByteArray encodeJpeg(const Image& image, double quality);
+// The same for pixels that are upright as they are.
+QByteArray encodeJpeg(const QImage& pixels, double quality);
+
+// The picture as PNG data, upright, transparency kept. A null picture gives empty data.
+QByteArray encodePng(const Image& image);
+QByteArray encodePng(const QImage& pixels);
+
+// The picture held by JPEG or PNG data, turned upright (a JPEG's EXIF orientation is applied),
+// at scale 1 and orientation Up. A null picture when the data is neither or cannot be read
+// (also when it would need more memory than the decoder's limit).
+Image decode(const QByteArray& data);
+
+// What the headers of JPEG data say, read without decoding the picture.
+struct JpegInfo {
+    QSize pixelSize;          // as stored (no EXIF orientation applied)
+    int components = 0;       // 1 grey, 3 colour (YCbCr), 4 CMYK
+    bool progressive = false; // progressive rather than sequential (baseline or extended)
+};
+// The header facts of JPEG data that a PDF reader can show as it is: 8-bit Huffman-coded,
+// sequential or progressive, 1, 3 or 4 components, a non-empty size, with a scan and the end
+// marker after it. Nothing for other data (PNG, truncated or damaged JPEG, arithmetic-coded,
+// lossless or 12-bit JPEG).
+std::optional<JpegInfo> probeJpeg(const QByteArray& data);
+
+} // namespace ImageCodec
+
+} // namespace plat

@@ -38,11 +38,10 @@ std::optional<QString> existingPageFile(const QString& group, const QString& nam
     return pagestore::pageFile(*folder, name, suffix);
 }
 
-} // namespace
-
-std::optional<plat::Image> HlUDIDTools::getSamllImageFrompath(const QString& group, const QString& name)
+// One of a page's two files decoded, or nothing when it is missing or unreadable.
+std::optional<plat::Image> readPageImage(const QString& group, const QString& name, const char* suffix)
 {
-    const std::optional<QString> path = existingPageFile(group, name, pagestore::kThumbnailSuffix);
+    const std::optional<QString> path = existingPageFile(group, name, suffix);
     if (!path)
         return std::nullopt;
     const std::optional<QByteArray> data = pagestore::readRegularFile(*path);
@@ -54,18 +53,16 @@ std::optional<plat::Image> HlUDIDTools::getSamllImageFrompath(const QString& gro
     return plat::Image(std::move(pixels));
 }
 
+} // namespace
+
+std::optional<plat::Image> HlUDIDTools::getSamllImageFrompath(const QString& group, const QString& name)
+{
+    return readPageImage(group, name, pagestore::kThumbnailSuffix);
+}
+
 std::optional<plat::Image> HlUDIDTools::getBigmageFrompath(const QString& group, const QString& name)
 {
-    const std::optional<QString> path = existingPageFile(group, name, pagestore::kPictureSuffix);
-    if (!path)
-        return std::nullopt;
-    const std::optional<QByteArray> data = pagestore::readRegularFile(*path);
-    if (!data)
-        return std::nullopt;
-    QImage pixels = plat::ImageCodec::decode(*data).pixels();
-    if (pixels.isNull())
-        return std::nullopt;
-    return plat::Image(std::move(pixels));
+    return readPageImage(group, name, pagestore::kPictureSuffix);
 }
 
 bool HlUDIDTools::SaveImageBigAndSmal(const plat::Image& image, const QString& group, const QString& name)

@@ -1,0 +1,203 @@
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPainter>
+
+#include "platform/vision/DocumentDetector.h"
+#include "platform/vision/ScriptedRectangleDetector.h"
+#include "scenes/DocumentScenes.h"
+
+using plat::DocumentDetector;
+using plat::RectangleDetector;
+using plat::RectangleFeature;
+using scenes::SceneClass;
+
+namespace {
+
+// The feature's corners as seen (top-left, top-right, bottom-right, bottom-left), top-down.
+QPolygonF seenCorners(const RectangleFeature& f, int imageHeight) {
+    auto down = [imageHeight](QPointF p) { return QPointF(p.x(), imageHeight - p.y()); };
+    return QPolygonF{down(f.topLeft), down(f.topRight), down(f.bottomRight), down(f.bottomLeft)};
+}
+
+double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+// Saves the scene with the found outline when $WS_SCREENSHOT_DIR is set, for looking at.
+void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& found, const QString& name) {
+    const QByteArray dir = qgetenv("WS_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QImage shot = scene.image.copy();
+    QPainter p(&shot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 200, 255), 2, Qt::DashLine));
+    p.drawPolygon(scene.corners);
+    if (!found.isEmpty()) {
+        p.setPen(QPen(QColor(255, 40, 40), 2));
+        p.drawPolygon(seenCorners(found.first(), shot.height()));
+    }
+    p.end();
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
+// A light quad with the given corners (as seen, top-down) on a dark ground.
+QImage quadPicture(QSize size, const QPolygonF& corners) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(60, 60, 60));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(240, 240, 235));
+    p.drawPolygon(corners);
+    return image;
+}
+
+} // namespace
+
+// The scene classes the detector handles reliably so far; the harder ones (cloth, desk, light
+// surface, finger, page partly outside) are measured by the detector benchmark.
+TEST(DocumentDetector, FindsThePageOnPlainAndWoodenSurfaces) {
+    struct Case {
+        SceneClass sceneClass;
+        bool clean;            // without light, shadow, blur, noise and JPEG nuisances
+        double minJaccard;     // against the page's part inside the frame
+        double maxCornerError; // pixels
+    };
+    const std::vector<Case> cases = {
+        {SceneClass::Plain, true, 0.98, 2.0},
+        {SceneClass::Plain, false, 0.97, 4.0},
+        {SceneClass::Wood, false, 0.95, 6.0},
+    };
+    DocumentDetector detector;
+    for (const auto& c : cases) {
+        for (std::uint32_t seed : {1u, 2u, 3u}) {
+            const auto scene = scenes::makeScene(c.sceneClass, seed, QSize(1280, 720), c.clean);
+            const QString name = QStringLiteral("detector-%1-%2%3").arg(scenes::className(c.sceneClass)).arg(seed).arg(c.clean ? "-clean" : "");
+            SCOPED_TRACE(name.toStdString());
+            const auto found = detector.featuresInImage(scene.image);
+            saveOutlined(scene, found, name);
+            ASSERT_EQ(found.size(), 1);
+            const QPolygonF corners = seenCorners(found.first(), scene.image.height());
+            EXPECT_GE(scenes::jaccard(corners, scene.visiblePage), c.minJaccard);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_LE(distance(corners[i], scene.corners[i]), c.maxCornerError) << "corner " << i;
+        }
+    }
+}
+
+TEST(DocumentDetector, FindsNothingWhereThereIsNoPage) {
+    DocumentDetector detector;
+    int wrongFinds = 0;
+    const int scenesTried = 12;
+    for (int seed = 1; seed <= scenesTried; ++seed) {
+        const auto scene = scenes::makeScene(SceneClass::NoPage, std::uint32_t(seed));
+        const auto found = detector.featuresInImage(scene.image);
+        saveOutlined(scene, found, QStringLiteral("detector-no-page-%1").arg(seed));
+        wrongFinds += found.isEmpty() ? 0 : 1;
+    }
+    EXPECT_LE(wrongFinds, 1) << "of " << scenesTried;
+}
+
+TEST(DocumentDetector, NamesCornersAsSeenWithTheOriginAtTheBottomLeft) {
+    // A picture taller than wide, so that a flip about the wrong axis or a swapped height shows.
+    const QSize size(600, 900);
+    struct Case {
+        const char* name;
+        QPolygonF corners; // top-left, top-right, bottom-right, bottom-left as seen, top-down
+    };
+    const std::vector<Case> cases = {
+        {"upright", QPolygonF{QPointF(100, 150), QPointF(480, 150), QPointF(480, 700), QPointF(100, 700)}},
+        {"turned right", QPolygonF{QPointF(180, 120), QPointF(520, 210), QPointF(420, 760), QPointF(90, 660)}},
+        {"turned left", QPolygonF{QPointF(80, 230), QPointF(420, 120), QPointF(520, 640), QPointF(170, 760)}},
+    };
+    DocumentDetector detector;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = detector.featuresInImage(quadPicture(size, c.corners));
+        ASSERT_EQ(found.size(), 1);
+        const RectangleFeature& f = found.first();
+        const QPointF expected[] = {c.corners[0], c.corners[1], c.corners[2], c.corners[3]};
+        const QPointF got[] = {f.topLeft, f.topRight, f.bottomRight, f.bottomLeft};
+        for (int i = 0; i < 4; ++i) {
+            const QPointF ci(expected[i].x(), size.height() - expected[i].y());
+            EXPECT_LE(distance(got[i], ci), 1.5) << "corner " << i << " at (" << got[i].x() << ", " << got[i].y() << "), expected (" << ci.x() << ", " << ci.y() << ")";
+        }
+    }
+}
+
+TEST(DocumentDetector, ReadsEveryPixelFormatAlikeAndRejectsUnusablePictures) {
+    const QPolygonF corners{QPointF(120, 80), QPointF(520, 100), QPointF(500, 420), QPointF(110, 400)};
+    const QImage picture = quadPicture(QSize(640, 480), corners);
+    DocumentDetector detector;
+    const auto reference = detector.featuresInImage(picture);
+    ASSERT_EQ(reference.size(), 1);
+    for (auto format : {QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888}) {
+        SCOPED_TRACE(int(format));
+        const auto found = detector.featuresInImage(picture.convertToFormat(format));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_LE(distance(found.first().topLeft, reference.first().topLeft), 0.5);
+        EXPECT_LE(distance(found.first().bottomRight, reference.first().bottomRight), 0.5);
+    }
+    QImage uniform(640, 480, QImage::Format_RGB32);
+    uniform.fill(QColor(200, 200, 200));
+    for (const QImage& unusable : {QImage(), QImage(8, 8, QImage::Format_RGB32), uniform})
+        EXPECT_TRUE(detector.featuresInImage(unusable).isEmpty());
+}
+
+TEST(RectangleDetector, SharedDetectorCanBeReplacedByAScriptedOneAndRestored) {
+    const RectangleFeature answer{QPointF(1, 9), QPointF(9, 9), QPointF(1, 1), QPointF(9, 1)};
+    auto scripted = std::make_unique<plat::ScriptedRectangleDetector>(QList<RectangleFeature>{answer});
+    auto* probe = scripted.get();
+    RectangleDetector::setShared(std::move(scripted));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    EXPECT_EQ(&RectangleDetector::shared(), probe);
+    EXPECT_EQ(RectangleDetector::shared().featuresInImage(picture), QList<RectangleFeature>{answer});
+    EXPECT_EQ(probe->searchCount(), 1);
+    EXPECT_EQ(probe->lastImageSize(), QSize(40, 30));
+
+    RectangleDetector::setShared(nullptr);
+    EXPECT_NE(dynamic_cast<DocumentDetector*>(&RectangleDetector::shared()), nullptr);
+}
+
+TEST(DocumentScenes, AreTheSameForTheSameSeedAndDifferForAnother) {
+    for (auto sceneClass : scenes::allClasses()) {
+        SCOPED_TRACE(scenes::className(sceneClass).toStdString());
+        const auto a = scenes::makeScene(sceneClass, 7, QSize(320, 180));
+        const auto b = scenes::makeScene(sceneClass, 7, QSize(320, 180));
+        const auto c = scenes::makeScene(sceneClass, 8, QSize(320, 180));
+        EXPECT_EQ(a.image, b.image);
+        EXPECT_EQ(a.corners, b.corners);
+        EXPECT_NE(a.image, c.image);
+        EXPECT_EQ(a.hasPage, sceneClass != SceneClass::NoPage);
+    }
+}
+
+TEST(DocumentScenes, JaccardOfPolygons) {
+    const QPolygonF square{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)};
+    QPolygonF reversed = square;
+    std::reverse(reversed.begin(), reversed.end());
+    struct Case {
+        const char* name;
+        QPolygonF a, b;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"same", square, square, 1.0},
+        {"opposite orientation", square, reversed, 1.0},
+        {"half overlap", square, square.translated(5, 0), 50.0 / 150.0},
+        {"corner overlap", square, square.translated(5, 5), 25.0 / 175.0},
+        {"disjoint", square, square.translated(20, 0), 0.0},
+        {"inside", square, QPolygonF{QPointF(2, 2), QPointF(7, 2), QPointF(7, 7), QPointF(2, 7)}, 25.0 / 100.0},
+        {"empty", square, QPolygonF{}, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(scenes::jaccard(c.a, c.b), c.expected, 1e-9);
+        EXPECT_NEAR(scenes::jaccard(c.b, c.a), c.expected, 1e-9);
+    }
+}

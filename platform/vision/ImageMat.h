@@ -1,0 +1,72 @@
+#pragma once
+
+// Internal to platform/vision: how the filters see a QImage as an OpenCV matrix. Not for app/.
+
+#include <algorithm>
+#include <cmath>
+
+#include <QImage>
+
+#include <opencv2/core.hpp>
+
+namespace plat::vision_detail {
+
+// The picture as 32-bit pixels with straight (not premultiplied) alpha: RGB32 and ARGB32 stay as
+// they are, every other format becomes ARGB32. In memory each pixel is B, G, R, A.
+inline QImage toFilterFormat(const QImage& image)
+{
+    if (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+        return image;
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A matrix over the picture's pixels (no copy): CV_8UC4, rows as the picture's scan lines.
+inline cv::Mat matOver(const QImage& image)
+{
+    return cv::Mat(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
+                   static_cast<size_t>(image.bytesPerLine()));
+}
+
+inline cv::Mat matOver(QImage& image)
+{
+    return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), static_cast<size_t>(image.bytesPerLine()));
+}
+
+// The largest picture a filter makes, in pixels per side and in total; beyond it a filter gives a
+// null picture instead of trying to allocate it.
+constexpr int kMaxSide = 32767;
+constexpr qint64 kMaxPixels = qint64(1) << 28;
+
+inline bool sizeAllowed(qint64 width, qint64 height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
+
+// True when the four points, taken in this order round the outline, are finite and make a convex
+// quadrilateral of non-zero area (no three corners on one line, no crossing edges).
+inline bool isConvexQuad(const cv::Point2d (&q)[4])
+{
+    for (const auto& p : q)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    double scale = 0;
+    for (int i = 0; i < 4; ++i)
+        scale = std::max(scale, cv::norm(q[(i + 1) % 4] - q[i]));
+    if (!(scale > 0))
+        return false;
+    int sign = 0;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2d a = q[(i + 1) % 4] - q[i];
+        const cv::Point2d b = q[(i + 2) % 4] - q[(i + 1) % 4];
+        const double cross = a.x * b.y - a.y * b.x;
+        if (std::abs(cross) <= 1e-9 * scale * scale)
+            return false;
+        const int s = cross > 0 ? 1 : -1;
+        if (sign != 0 && s != sign)
+            return false;
+        sign = s;
+    }
+    return true;
+}
+
+} // namespace plat::vision_detail

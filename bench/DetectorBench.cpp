@@ -15,17 +15,17 @@
 #include <QBuffer>
 #include <QGuiApplication>
 
+#include "platform/vision/ColorControls.h"
 #include "platform/vision/DocumentDetector.h"
 #include "scenes/DocumentScenes.h"
 
 namespace {
 
-// Contrast 1.1 about the middle grey, on every colour channel (the step before every search).
+// The contrast step the app runs before every search.
 QImage withContrast(const QImage& input) {
-    QImage image = input.convertToFormat(QImage::Format_RGB32);
-    cv::Mat pixels(image.height(), image.width(), CV_8UC4, image.bits(), size_t(image.bytesPerLine()));
-    pixels.convertTo(pixels, -1, 1.1, -0.1 * 127.5);
-    return image;
+    plat::ColorControls controls;
+    controls.contrast = 1.1;
+    return controls.apply(input);
 }
 
 QPolygonF seenCorners(const plat::RectangleFeature& f, int height) {

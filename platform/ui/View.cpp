@@ -403,25 +403,20 @@ void View::animate(double duration, const std::function<void()>& animations, Ani
         std::function<void(qreal)> apply;
         switch (c.property) {
         case AnimatedProperty::Alpha:
-            if (c.fromValue == view->alpha_) {
+        case AnimatedProperty::Scale: {
+            const bool alpha = c.property == AnimatedProperty::Alpha;
+            const qreal to = alpha ? view->alpha_ : view->scale_;
+            void (View::*show)(qreal) = alpha ? &View::showAlpha : &View::showScale;
+            if (c.fromValue == to) {
                 view->cancelAnimation(c.property);
-                view->showAlpha(view->alpha_);
+                (view->*show)(to);
                 continue;
             }
-            apply = [view, from = c.fromValue, to = view->alpha_, easing](qreal t) {
-                view->showAlpha(lerp(from, to, easing.valueForProgress(t)));
+            apply = [view, show, from = c.fromValue, to, easing](qreal t) {
+                (view->*show)(lerp(from, to, easing.valueForProgress(t)));
             };
             break;
-        case AnimatedProperty::Scale:
-            if (c.fromValue == view->scale_) {
-                view->cancelAnimation(c.property);
-                view->showScale(view->scale_);
-                continue;
-            }
-            apply = [view, from = c.fromValue, to = view->scale_, easing](qreal t) {
-                view->showScale(lerp(from, to, easing.valueForProgress(t)));
-            };
-            break;
+        }
         case AnimatedProperty::Frame:
             if (c.fromFrame == view->frame_) {
                 view->cancelAnimation(c.property);

@@ -49,15 +49,24 @@ std::optional<zQuadrilateral> zQuadrilateral::qudrilateralFromRectangleFeature(
 
 std::optional<zQuadrilateral> zQuadrilateral::biggestQuadrilateralInQuads(const QList<zQuadrilateral>& quads)
 {
-    std::optional<zQuadrilateral> biggest;
+    const std::optional<qsizetype> index = indexOfBiggestQuadrilateral(quads);
+    if (!index)
+        return std::nullopt;
+    return quads.at(*index);
+}
+
+std::optional<qsizetype> zQuadrilateral::indexOfBiggestQuadrilateral(const QList<zQuadrilateral>& quads)
+{
+    std::optional<qsizetype> biggest;
     float maximum = 0;
-    for (const zQuadrilateral& quad : quads) {
+    for (qsizetype i = 0; i < quads.size(); ++i) {
+        const zQuadrilateral& quad = quads.at(i);
         const double width = singlePrecisionLength(quad.topLeft_, quad.topRight_);
         const double height = singlePrecisionLength(quad.topLeft_, quad.bottomLeft_);
         const double halfPerimeter = width + height;
         // NaN never compares greater, so a quad with a NaN corner is never chosen.
         if (halfPerimeter > static_cast<double>(maximum)) {
-            biggest = quad;
+            biggest = i;
             maximum = static_cast<float>(halfPerimeter);
         }
     }

@@ -28,6 +28,9 @@ public:
     // taken in single precision, the sum in double); the first of equals wins; nothing for no quads
     // or when none scores above 0.
     static std::optional<zQuadrilateral> biggestQuadrilateralInQuads(const QList<zQuadrilateral>& quads);
+    // Where in the list the quad that biggestQuadrilateralInQuads() chooses is; the one rule behind
+    // every choice of the biggest outline (quads and detected rectangles alike).
+    static std::optional<qsizetype> indexOfBiggestQuadrilateral(const QList<zQuadrilateral>& quads);
 
     // Maps each corner by the transform, in place.
     void applyTransform(const plat::AffineTransform& transform);

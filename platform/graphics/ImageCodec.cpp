@@ -37,6 +37,23 @@ bool isStartOfFrame(uchar marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// The pixels of JPEG or PNG data, turned upright by a JPEG's EXIF orientation or as stored.
+QImage readPixels(const QByteArray& data, bool applyOrientation)
+{
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "png")
+        return {};
+    reader.setAutoTransform(applyOrientation);
+    return reader.read();
+}
+
 } // namespace
 
 QByteArray encodeJpeg(const QImage& pixels, double quality)
@@ -70,21 +87,15 @@ QByteArray encodePng(const Image& image)
 
 Image decode(const QByteArray& data)
 {
-    if (data.isEmpty())
-        return {};
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format != "jpeg" && format != "png")
-        return {};
-    reader.setAutoTransform(true);
-    const QImage pixels = reader.read();
+    const QImage pixels = readPixels(data, true);
     if (pixels.isNull())
         return {};
     return Image(pixels);
+}
+
+QImage decodeStoredPixels(const QByteArray& data)
+{
+    return readPixels(data, false);
 }
 
 std::optional<JpegInfo> probeJpeg(const QByteArray& data)

@@ -31,6 +31,10 @@ QByteArray encodePng(const QImage& pixels);
 // at scale 1 and orientation Up. A null picture when the data is neither or cannot be read
 // (also when it would need more memory than the decoder's limit).
 Image decode(const QByteArray& data);
+// The pixels of JPEG or PNG data as they are stored: first scan line first, a JPEG's EXIF
+// orientation not applied (a camera still keeps the sensor's pixel grid). A null picture when the
+// data is neither or cannot be read.
+QImage decodeStoredPixels(const QByteArray& data);
 
 // What the headers of JPEG data say, read without decoding the picture.
 struct JpegInfo {

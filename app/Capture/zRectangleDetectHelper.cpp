@@ -1,0 +1,234 @@
+#include "Capture/zRectangleDetectHelper.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Capture/zBorderTransformParam.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageContext.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/vision/ColorControls.h"
+#include "platform/vision/PerspectiveCorrection.h"
+#include "platform/vision/PerspectiveTransformWithExtent.h"
+
+namespace app {
+
+namespace {
+
+// The contrast of the step before every rectangle search.
+constexpr double kSearchContrast = 1.1;
+
+// The largest picture the still paths render, per side and in all (as the image filters).
+constexpr double kMaxSide = 32767;
+constexpr double kMaxPixels = 268435456.0; // 2^28
+
+bool isPositive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+bool isRenderable(const QSizeF& size)
+{
+    return isPositive(size.width()) && isPositive(size.height()) && std::ceil(size.width()) <= kMaxSide
+        && std::ceil(size.height()) <= kMaxSide && std::ceil(size.width()) * std::ceil(size.height()) <= kMaxPixels;
+}
+
+// The picture cropped to the whole pixels that cover a rectangle of its Core Image space, and where
+// the crop's bottom-left corner was in that space; a null picture when they do not overlap.
+QImage croppedToExtent(const QImage& image, const QRectF& extent, QPointF* origin)
+{
+    const double left = std::max(0.0, std::floor(extent.x()));
+    const double bottom = std::max(0.0, std::floor(extent.y()));
+    const double right = std::min(double(image.width()), std::ceil(extent.x() + extent.width()));
+    const double top = std::min(double(image.height()), std::ceil(extent.y() + extent.height()));
+    if (!(right > left && top > bottom))
+        return {};
+    *origin = QPointF(left, bottom);
+    // Core Image y runs upwards from the bottom row; scan lines run down from the top one.
+    return image.copy(int(left), int(image.height() - top), int(right - left), int(top - bottom));
+}
+
+} // namespace
+
+std::optional<plat::RectangleFeature> zRectangleDetectHelper::biggestRectangleFeatureInFeatures(
+    const QList<plat::RectangleFeature>& features)
+{
+    QList<zQuadrilateral> quads;
+    quads.reserve(features.size());
+    for (const plat::RectangleFeature& feature : features)
+        quads.append(*zQuadrilateral::qudrilateralFromRectangleFeature(feature));
+    const std::optional<qsizetype> index = zQuadrilateral::indexOfBiggestQuadrilateral(quads);
+    if (!index)
+        return std::nullopt;
+    return features.at(*index);
+}
+
+QImage zRectangleDetectHelper::imageFilteredUsingContrastOnImage(const QImage& image)
+{
+    plat::ColorControls controls;
+    controls.contrast = kSearchContrast;
+    return controls.apply(image);
+}
+
+QImage zRectangleDetectHelper::correctPerspectiveForImage(const QImage& image, const plat::RectangleFeature& feature)
+{
+    return imagePerspectiveCorrecttedFromImage(image, *zQuadrilateral::qudrilateralFromRectangleFeature(feature));
+}
+
+QImage zRectangleDetectHelper::imagePerspectiveCorrecttedFromImage(const QImage& image, const zQuadrilateral& quad)
+{
+    const plat::PerspectiveCorrection correction{quad.topLeft(), quad.topRight(), quad.bottomLeft(), quad.bottomRight()};
+    return correction.apply(image);
+}
+
+std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuffer(const plat::SampleBuffer& buffer,
+                                                                                  const QRectF& kuangframe)
+{
+    if (!buffer.isValid())
+        return std::nullopt;
+    const double guideWidth = kuangframe.width();
+    const double guideHeight = kuangframe.height();
+    const double screenWidth = plat::ScreenProfile::current().size.width();
+    if (!isPositive(guideWidth) || !isPositive(guideHeight) || !isPositive(screenWidth))
+        return std::nullopt;
+
+    // Upright: this path honours the still's orientation tag.
+    const plat::Image picture =
+        plat::ImageCodec::decode(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
+    if (picture.isNull())
+        return std::nullopt;
+    const double pictureWidth = picture.size().width();
+    const double pictureHeight = picture.size().height();
+
+    const double ratio = screenWidth / guideWidth;
+    const double cropWidth = std::trunc(pictureWidth) / ratio;
+    const double cropHeight = (guideHeight / guideWidth) * std::trunc(cropWidth);
+    const QSizeF cropSize(cropWidth, cropHeight);
+    if (!isRenderable(cropSize))
+        return std::nullopt;
+    // Whole pixels, halved in integer arithmetic (towards zero).
+    const long long offsetX = static_cast<long long>(std::trunc(pictureWidth - cropWidth)) / 2;
+
+    plat::ImageContext context(cropSize, false, 1.0);
+    context.drawImage(picture, QRectF(double(-offsetX), 0, pictureWidth, pictureHeight));
+    plat::Image band = context.image();
+    if (band.isNull())
+        return std::nullopt;
+    return band;
+}
+
+std::optional<plat::Image> zRectangleDetectHelper::perspectiveImageFromSampleBuffer(const plat::SampleBuffer& buffer,
+                                                                                   const plat::RectangleFeature& feature,
+                                                                                   bool stillimgoutput)
+{
+    if (!buffer.isValid())
+        return std::nullopt;
+    const QImage image = stillimgoutput
+        ? plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer))
+        : buffer.imageBuffer();
+    if (image.isNull())
+        return std::nullopt;
+
+    const plat::PerspectiveTransformWithExtent transform{QRectF(0, 0, image.width(), image.height()), feature.topLeft,
+                                                         feature.topRight, feature.bottomLeft, feature.bottomRight};
+    const QRectF extent = transform.outputExtent();
+    if (extent.isNull())
+        return std::nullopt;
+
+    QPointF origin;
+    const QImage cropped = croppedToExtent(image, extent, &origin);
+    if (cropped.isNull())
+        return std::nullopt;
+    // The crop starts its own Core Image space at its bottom-left corner.
+    zQuadrilateral quad = *zQuadrilateral::qudrilateralFromRectangleFeature(feature);
+    quad.applyTransform(plat::AffineTransform::makeTranslation(-origin.x(), -origin.y()));
+    const QImage corrected = imagePerspectiveCorrecttedFromImage(cropped, quad);
+    if (corrected.isNull())
+        return std::nullopt;
+    return plat::Image(corrected, 1.0, plat::ImageOrientation::Up);
+}
+
+std::optional<plat::Image> zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(
+    const plat::SampleBuffer& buffer, const std::optional<plat::RectangleFeature>& feature)
+{
+    if (!buffer.isValid())
+        return std::nullopt;
+    QImage image = plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
+    if (image.isNull())
+        return std::nullopt;
+    if (feature) {
+        image = correctPerspectiveForImage(image, *feature);
+        if (image.isNull())
+            return std::nullopt;
+    }
+
+    // The landscape grid seen a quarter turned clockwise: an upright portrait picture.
+    const QSizeF upright(image.height(), image.width());
+    plat::ImageContext context(upright, false, 1.0);
+    context.drawImage(plat::Image(image, 1.0, plat::ImageOrientation::Right), QRectF(QPointF(), upright));
+    plat::Image picture = context.image();
+    if (picture.isNull())
+        return std::nullopt;
+    return picture;
+}
+
+double zRectangleDetectHelper::distanceFromPoint(const QPointF& point, const QPointF& toPoint)
+{
+    const double dx = point.x() - toPoint.x();
+    const double dy = point.y() - toPoint.y();
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+namespace {
+
+std::optional<zBorderTransformParam> paramForImageView(const plat::Image& image, const plat::ImageView& imageView)
+{
+    return zBorderTransformParam::initWithImage(image, imageView.bounds().size(),
+                                                static_cast<unsigned>(imageView.contentMode()));
+}
+
+} // namespace
+
+std::optional<zQuadrilateral> zRectangleDetectHelper::UIQuadFromCIQuad(const std::optional<zQuadrilateral>& quad,
+                                                                      const plat::Image& image,
+                                                                      const plat::ImageView* imageView)
+{
+    if (!quad || image.isNull() || !imageView)
+        return std::nullopt;
+    const std::optional<zBorderTransformParam> param = paramForImageView(image, *imageView);
+    if (!param)
+        return std::nullopt;
+    zQuadrilateral mapped = quad->copy();
+    mapped.applyTransform(param->transformFromCIToUI());
+    return mapped;
+}
+
+std::optional<zQuadrilateral> zRectangleDetectHelper::CIQuadFromUIQuad(const std::optional<zQuadrilateral>& quad,
+                                                                      const plat::Image& image,
+                                                                      const plat::ImageView* imageView)
+{
+    if (!quad || image.isNull() || !imageView)
+        return std::nullopt;
+    const std::optional<zBorderTransformParam> param = paramForImageView(image, *imageView);
+    if (!param)
+        return std::nullopt;
+    zQuadrilateral mapped = quad->copy();
+    mapped.applyTransform(param->transformFromUIToCI());
+    return mapped;
+}
+
+std::optional<zQuadrilateral> zRectangleDetectHelper::UIQuadTransformWithCIQuad(const zQuadrilateral& quad,
+                                                                               const QSizeF& imgSize,
+                                                                               const QSizeF& viewSize)
+{
+    // Show mode 2: aspect fill, as the live camera view shows its frames.
+    const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImageSized(imgSize, viewSize, 2);
+    if (!param)
+        return std::nullopt;
+    zQuadrilateral mapped = quad.copy();
+    mapped.applyTransform(param->transformFromCIToUI());
+    return mapped;
+}
+
+} // namespace app

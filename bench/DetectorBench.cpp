@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QPainter>
 
 #include "platform/vision/ColorControls.h"
 #include "platform/vision/DocumentDetector.h"
@@ -31,6 +32,23 @@ QImage withContrast(const QImage& input) {
 QPolygonF seenCorners(const plat::RectangleFeature& f, int height) {
     auto down = [height](QPointF p) { return QPointF(p.x(), height - p.y()); };
     return QPolygonF{down(f.topLeft), down(f.topRight), down(f.bottomRight), down(f.bottomLeft)};
+}
+
+// With WS_DETECTOR_BENCH_DUMP set to a folder, every scene scoring below 0.9 (and every wrong
+// find) is written there with the true page in green and the found one in red.
+void dumpScene(const scenes::Scene& scene, scenes::SceneClass sceneClass, int seed, const QPolygonF& found, double iou) {
+    const QString dir = QString::fromLocal8Bit(qgetenv("WS_DETECTOR_BENCH_DUMP"));
+    if (dir.isEmpty())
+        return;
+    QImage picture = scene.image.copy();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::green, 3));
+    painter.drawPolygon(scene.corners);
+    painter.setPen(QPen(Qt::red, 3));
+    painter.drawPolygon(found);
+    painter.end();
+    picture.save(QString("%1/%2-%3-%4.jpg").arg(dir, scenes::className(sceneClass)).arg(seed).arg(int(iou * 100)), "JPEG", 80);
 }
 
 int scenesPerClass() {
@@ -53,9 +71,14 @@ void reportAccuracy() {
             const auto found = detector.featuresInImage(withContrast(scene.image));
             if (!scene.hasPage) {
                 wrong += found.isEmpty() ? 0 : 1;
+                if (!found.isEmpty())
+                    dumpScene(scene, sceneClass, 1000 + i, seenCorners(found.first(), scene.image.height()), 0);
                 continue;
             }
-            const double iou = found.isEmpty() ? 0.0 : scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage);
+            const QPolygonF outline = found.isEmpty() ? QPolygonF() : seenCorners(found.first(), scene.image.height());
+            const double iou = found.isEmpty() ? 0.0 : scenes::jaccard(outline, scene.visiblePage);
+            if (iou < 0.9)
+                dumpScene(scene, sceneClass, 1000 + i, outline, iou);
             missed += found.isEmpty() ? 1 : 0;
             sum += iou;
             worst = std::min(worst, iou);

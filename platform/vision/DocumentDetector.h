@@ -6,21 +6,23 @@ namespace plat {
 
 // The default rectangle detector: finds one document page in a picture.
 //
-// The search runs on a reduced copy (long side `searchSize` pixels): several edge maps (grey
-// edges at two strengths, colour-distance edges, a brightness threshold) give contours, each is
-// reduced to a convex quad, and every quad is scored by how much of its four sides lies on edges,
-// its area and its angles. Quads whose sides are not backed by edges are rejected, so a cluttered
-// picture without a page yields nothing. A winner found inside the page (a table, a frame) is
-// grown outwards to the farthest well-backed parallel lines while they stay on paper. Quads
-// smaller than 6 % of the picture are not considered. The winner's sides are then located again on the
-// full-size picture (strongest brightness step across each side, robust line fit) and the
+// The search runs on a copy reduced by a whole factor (long side about `searchSize` pixels):
+// straight lines come from a colour edge map by a Hough transform in which each edge pixel votes
+// only for lines across its gradient; every combination of two roughly parallel pairs of lines is
+// scored by how much of its sides lies on edges stepping up towards the inside; the best are judged
+// by what lies along and inside them (one even, light paper colour inside; a step to something
+// else outside; no pattern line crossing it and running on), which rejects tables inside the page,
+// stripes, planks and other papers' outlines, so that a picture without a page yields nothing. A side
+// may be the frame's edge when the page goes on beyond it. Quads smaller than 6 % of the picture
+// are not considered. The winner's sides are polished on the reduced copy, then located again on
+// the full-size picture (strongest brightness step across each side, robust line fit), and the
 // corners are the intersections of the fitted lines.
 //
 // Reports at most one rectangle: the app picks the biggest of several, and a large false
 // candidate must never outrank the page.
 class DocumentDetector : public RectangleDetector {
 public:
-    explicit DocumentDetector(int searchSize = 400);
+    explicit DocumentDetector(int searchSize = 360);
     QList<RectangleFeature> featuresInImage(const QImage& image) override;
 
 private:

@@ -21,22 +21,30 @@ QImage ColorControls::apply(const QImage& image) const
 {
     if (image.isNull() || !std::isfinite(saturation) || !std::isfinite(brightness) || !std::isfinite(contrast))
         return {};
-    QImage out = vision_detail::toFilterFormat(image).copy();
+    const QImage in = vision_detail::toFilterFormat(image);
+    QImage out(in.size(), in.format());
     if (out.isNull())
         return {};
+    out.setDotsPerMeterX(in.dotsPerMeterX());
+    out.setDotsPerMeterY(in.dotsPerMeterY());
     const int w = out.width();
     const int h = out.height();
 
     if (saturation == 1.0) {
-        std::array<uchar, 256> table{};
-        for (int c = 0; c < 256; ++c)
-            table[static_cast<size_t>(c)] =
-                static_cast<uchar>(toByte((c / 255.0 + brightness - 0.5) * contrast + 0.5));
+        // One table per channel, each already shifted into place.
+        std::array<quint32, 256> blue{}, green{}, red{};
+        for (int c = 0; c < 256; ++c) {
+            const auto v = static_cast<quint32>(toByte((c / 255.0 + brightness - 0.5) * contrast + 0.5));
+            blue[static_cast<size_t>(c)] = v;
+            green[static_cast<size_t>(c)] = v << 8;
+            red[static_cast<size_t>(c)] = v << 16;
+        }
         for (int y = 0; y < h; ++y) {
-            QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            const quint32* from = reinterpret_cast<const quint32*>(in.constScanLine(y));
+            quint32* to = reinterpret_cast<quint32*>(out.scanLine(y));
             for (int x = 0; x < w; ++x) {
-                const QRgb p = line[x];
-                line[x] = qRgba(table[qRed(p)], table[qGreen(p)], table[qBlue(p)], qAlpha(p));
+                const quint32 p = from[x];
+                to[x] = (p & 0xff000000u) | red[(p >> 16) & 0xffu] | green[(p >> 8) & 0xffu] | blue[p & 0xffu];
             }
         }
         return out;
@@ -45,9 +53,10 @@ QImage ColorControls::apply(const QImage& image) const
     const double s = saturation;
     const auto channel = [&](double c, double l) { return toByte(((l + s * (c - l)) + brightness - 0.5) * contrast + 0.5); };
     for (int y = 0; y < h; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(in.constScanLine(y));
         QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
-            const QRgb p = line[x];
+            const QRgb p = from[x];
             const double r = qRed(p) / 255.0;
             const double g = qGreen(p) / 255.0;
             const double b = qBlue(p) / 255.0;

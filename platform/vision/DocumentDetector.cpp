@@ -88,6 +88,40 @@ bool intersect(const cv::Vec4f& l1, const cv::Vec4f& l2, cv::Point2f& out) {
     return true;
 }
 
+// The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
+// block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
+// of a block are first added byte by byte (a loop the compiler vectorises), then the columns.
+cv::Mat reducedBgr(const QImage& image, int factor) {
+    const int w = image.width() / factor, h = image.height() / factor;
+    const int bytes = 4 * w * factor;
+    cv::Mat out(h, w, CV_8UC3);
+    std::vector<quint16> rows(size_t(bytes), 0);
+    const float perPixel = 1.0f / float(factor * factor);
+    for (int y = 0; y < h; ++y) {
+        std::fill(rows.begin(), rows.end(), quint16(0));
+        for (int r = 0; r < factor; ++r) {
+            const uchar* line = image.constScanLine(y * factor + r);
+            quint16* acc = rows.data();
+            for (int i = 0; i < bytes; ++i)
+                acc[i] = quint16(acc[i] + line[i]);
+        }
+        uchar* o = out.ptr<uchar>(y);
+        const quint16* acc = rows.data();
+        for (int x = 0; x < w; ++x) {
+            quint32 b = 0, g = 0, red = 0;
+            for (int k = 0; k < factor; ++k, acc += 4) {
+                b += acc[0];
+                g += acc[1];
+                red += acc[2];
+            }
+            o[3 * x] = uchar(float(b) * perPixel + 0.5f);
+            o[3 * x + 1] = uchar(float(g) * perPixel + 0.5f);
+            o[3 * x + 2] = uchar(float(red) * perPixel + 0.5f);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 DocumentDetector::DocumentDetector(int searchSize) : searchSize_(std::max(64, searchSize)) {}
@@ -100,22 +134,13 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input) {
         image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_RGB32);
 
-    const cv::Mat full(image.height(), image.width(), CV_8UC4, const_cast<uchar*>(image.constBits()),
-                       size_t(image.bytesPerLine()));
-    // The search runs on a copy reduced by a whole factor, which keeps the reduction a plain
-    // average of pixel blocks.
+    // The search runs on a copy reduced by a whole factor: a plain average of pixel blocks.
     const int factor = std::max(1, int(std::lround(double(std::max(image.width(), image.height())) / searchSize_)));
-    cv::Mat small;
-    if (factor > 1)
-        cv::resize(full, small, cv::Size(image.width() / factor, image.height() / factor), 0, 0, cv::INTER_AREA);
-    else
-        small = full;
-    cv::Mat bgr;
-    cv::cvtColor(small, bgr, cv::COLOR_BGRA2BGR);
+    const cv::Mat bgr = reducedBgr(image, factor);
     const auto outline = vision_detail::searchPageOutline(bgr);
     if (!outline)
         return {};
-    const double toFullX = double(image.width()) / small.cols, toFullY = double(image.height()) / small.rows;
+    const double toFullX = factor, toFullY = factor;
 
     // The corners at full resolution: each side not on the frame's edge is located again on the
     // full picture; a side on the frame's edge is the edge itself.

@@ -18,7 +18,8 @@ constexpr int kLinesPerDirection = 14;
 constexpr double kMinAreaShare = 0.06;  // of the frame
 constexpr double kMaxAreaShare = 0.97;
 constexpr float kMinSideSupport = 0.5f; // share of a side on edges
-constexpr int kJudged = 400;            // candidates judged by appearance
+constexpr int kDarkerSidesAllowed = 1;  // sides where the outside may look lighter (uneven light)
+constexpr int kJudged = 150;            // candidates judged by appearance
 
 // A straight line n·p = rho (n a unit normal), with the edge support along it: which whole steps t
 // along the direction d = (−n.y, n.x), from t0, lie on an edge running the line's way, counted
@@ -137,12 +138,12 @@ void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy) {
 }
 
 // Straight lines by a Hough transform in which an edge pixel votes only for lines running across
-// its gradient (within kVoteSpread bins of 1 degree): the edges of a texture then do not add up
+// its gradient (within 5 bins of 1 degree): the edges of a texture then do not add up
 // to lines in other directions. Peaks, strongest first, without near-duplicates; at most a few of
 // one direction, since a pattern (planks, stripes) gives many strong parallel lines and a page's
 // shorter sides must still make the list.
 std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int minVotes) {
-    constexpr int thetas = 180, spread = 8;
+    constexpr int thetas = 180, spread = 5;
     const int maxRho = int(std::ceil(std::hypot(edges.cols, edges.rows)));
     const int rhos = 2 * maxRho + 1;
     std::array<float, thetas> cosT, sinT;
@@ -253,16 +254,11 @@ struct Candidate {
     cv::Vec3f paper;                    // the colour just inside the sides
 };
 
-// Mean colour of a 3 × 3 block (clamped to the picture).
-cv::Vec3f colourAt(const cv::Mat& bgr, cv::Point2f p) {
-    const int x = std::clamp(cvRound(p.x), 1, bgr.cols - 2), y = std::clamp(cvRound(p.y), 1, bgr.rows - 2);
-    cv::Vec3f sum(0, 0, 0);
-    for (int j = -1; j <= 1; ++j)
-        for (int i = -1; i <= 1; ++i) {
-            const auto& c = bgr.at<cv::Vec3b>(y + j, x + i);
-            sum += cv::Vec3f(c[0], c[1], c[2]);
-        }
-    return sum / 9.0f;
+// The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
+cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point2f p) {
+    const int x = std::clamp(cvRound(p.x), 0, smooth.cols - 1), y = std::clamp(cvRound(p.y), 0, smooth.rows - 1);
+    const auto& c = smooth.at<cv::Vec3b>(y, x);
+    return cv::Vec3f(c[0], c[1], c[2]);
 }
 
 float luminance(const cv::Vec3f& c) { return 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2]; }
@@ -304,8 +300,9 @@ cv::Point2f gridPoint(const std::array<cv::Point2f, 4>& q, float u, float v) {
 double appearance(const Candidate& c, const std::vector<Line>& lines, const cv::Mat& bgr, cv::Vec3f& paper) {
     const cv::Point2f centre = (c.corners[0] + c.corners[1] + c.corners[2] + c.corners[3]) * 0.25f;
     const float reach = std::max(2.5f, 0.012f * float(std::max(bgr.cols, bgr.rows)));
-    constexpr int samples = 20;
+    constexpr int samples = 16;
     std::array<std::vector<cv::Vec3f>, 4> inside;
+    std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
     int realSides = 0, lighterSides = 0, deepSamples = 0, deepPaper = 0;
     double contrastSum = 0;
     for (int s = 0; s < 4; ++s) {
@@ -327,6 +324,7 @@ double appearance(const Candidate& c, const std::vector<Line>& lines, const cv::
             if (border || q.x < 0 || q.y < 0 || q.x > float(bgr.cols - 1) || q.y > float(bgr.rows - 1))
                 continue;
             const cv::Vec3f out = colourAt(bgr, q);
+            pairs[size_t(s)].emplace_back(in, out);
             ++compared;
             stepped += difference(in, out) >= 12 ? 1 : 0;
             lighter += luminance(in) >= luminance(out) - 6 ? 1 : 0;
@@ -339,7 +337,7 @@ double appearance(const Candidate& c, const std::vector<Line>& lines, const cv::
         contrastSum += double(stepped) / compared;
         lighterSides += lighter * 2 >= compared ? 1 : 0;
     }
-    if (lighterSides < realSides - 1)
+    if (lighterSides < realSides - kDarkerSidesAllowed)
         return 0;
     if (deepPaper * 2 < deepSamples)
         return 0;
@@ -349,6 +347,15 @@ double appearance(const Candidate& c, const std::vector<Line>& lines, const cv::
             for (const auto& in : side)
                 v.push_back(in[ch]);
         paper[ch] = median(v);
+    }
+    // A side with the same paper on both sides of it lies inside the page (a rule, a heading, a
+    // line of text).
+    for (int s = 0; s < 4; ++s) {
+        int same = 0;
+        for (const auto& [in, out] : pairs[size_t(s)])
+            same += paperLike(in, paper) && difference(in, out) < 10 ? 1 : 0;
+        if (same * 10 >= int(pairs[size_t(s)].size()) * 4 && !pairs[size_t(s)].empty())
+            return 0;
     }
     int even = 0, total = 0;
     for (int s = 0; s < 4; ++s) {
@@ -397,7 +404,7 @@ int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Poin
     if (length < 2)
         return 0;
     const cv::Point2f n(-d.y / length, d.x / length);
-    const int samples = int(length);
+    const int samples = std::max(2, int(length / 2));
     int hits = 0;
     for (int i = 0; i < samples; ++i) {
         const cv::Point2f p = a + d * (0.05f + 0.9f * (float(i) + 0.5f) / float(samples));
@@ -437,17 +444,27 @@ std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, cons
         const cv::Point2f n(-d.y / length, d.x / length);
         const cv::Point2f inward = n.dot(centre - (a + b) * 0.5f) > 0 ? n : -n;
         const int reach = std::max(3, int(0.08f * length));
-        int best = -1, bestShift = 0;
-        for (int oa = -reach; oa <= reach; ++oa)
-            for (int ob = -reach; ob <= reach; ++ob) {
-                const int support = segmentSupport(evidence, a + n * float(oa), b + n * float(ob), inward);
-                const int shift = std::abs(oa) + std::abs(ob);
-                if (support > best || (support == best && shift < bestShift)) {
-                    best = support;
-                    bestShift = shift;
-                    sides[size_t(s)] = {a + n * float(oa), b + n * float(ob)};
-                }
+        // Coarse (every second pixel), then fine around the best.
+        int best = -1, bestShift = 0, bestA = 0, bestB = 0;
+        auto tryShift = [&](int oa, int ob) {
+            const int support = segmentSupport(evidence, a + n * float(oa), b + n * float(ob), inward);
+            const int shift = std::abs(oa) + std::abs(ob);
+            if (support > best || (support == best && shift < bestShift)) {
+                best = support;
+                bestShift = shift;
+                bestA = oa;
+                bestB = ob;
             }
+        };
+        for (int oa = -reach; oa <= reach; oa += 2)
+            for (int ob = -reach; ob <= reach; ob += 2)
+                tryShift(oa, ob);
+        const int coarseA = bestA, coarseB = bestB;
+        for (int oa = coarseA - 1; oa <= coarseA + 1; ++oa)
+            for (int ob = coarseB - 1; ob <= coarseB + 1; ++ob)
+                if (oa != coarseA || ob != coarseB)
+                    tryShift(oa, ob);
+        sides[size_t(s)] = {a + n * float(bestA), b + n * float(bestB)};
     }
     std::array<cv::Point2f, 4> polished;
     for (int i = 0; i < 4; ++i) {
@@ -522,29 +539,48 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
                 crosses[size_t(i * n + j)] = crosses[size_t(j * n + i)] = 1;
             }
         }
-    auto cosAngle = [&](int i, int j) { return std::abs(lines[size_t(i)].n.dot(lines[size_t(j)].n)); };
-
-    // Pairs of roughly parallel lines: the candidates for opposite sides.
-    std::vector<std::pair<int, int>> pairs;
+    std::vector<float> cosines(size_t(n * n));
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (cosAngle(i, j) > 0.866f && !(lines[size_t(i)].border && lines[size_t(j)].border))
-                pairs.emplace_back(i, j);
+        for (int j = 0; j < n; ++j)
+            cosines[size_t(i * n + j)] = std::abs(lines[size_t(i)].n.dot(lines[size_t(j)].n));
+    auto cosAngle = [&](int i, int j) { return cosines[size_t(i * n + j)]; };
+    // Whether line k, between where lines i and j cross it, lies on edges for at least the least
+    // share a side needs (the frame's sides always do).
+    auto connects = [&](int k, int i, int j) {
+        const Line& l = lines[size_t(k)];
+        if (l.border)
+            return true;
+        float t1 = crossing[size_t(k * n + i)].dot(l.d), t2 = crossing[size_t(k * n + j)].dot(l.d);
+        if (t1 > t2)
+            std::swap(t1, t2);
+        const float inset = 0.04f * (t2 - t1);
+        return l.support(t1 + inset, t2 - inset) >= kMinSideSupport * (t2 - t1 - 2 * inset);
+    };
 
     const double frameArea = double(w) * h;
     const float margin = 0.02f * float(std::max(w, h));
     std::vector<Candidate> candidates;
-    for (size_t p = 0; p < pairs.size(); ++p) {
-        const auto [a, b] = pairs[p];
-        for (size_t q = p + 1; q < pairs.size(); ++q) {
-            const auto [c, e] = pairs[q];
-            if (cosAngle(a, c) > 0.5f || cosAngle(b, e) > 0.5f || cosAngle(a, e) > 0.5f || cosAngle(b, c) > 0.5f)
+    std::vector<int> across;
+    // Every quad is made once, from the pair of opposite sides that holds its lowest line index:
+    // a pair (a, b) of roughly parallel lines, and two lines c, e crossing both that are joined
+    // by edges between them.
+    for (int a = 0; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) {
+            if (cosAngle(a, b) <= 0.866f || (lines[size_t(a)].border && lines[size_t(b)].border))
+                continue;
+            across.clear();
+            for (int k = a + 1; k < n; ++k)
+                if (k != b && cosAngle(a, k) <= 0.5f && cosAngle(b, k) <= 0.5f && crosses[size_t(a * n + k)] &&
+                    crosses[size_t(b * n + k)] && connects(k, a, b))
+                    across.push_back(k);
+            for (size_t ci = 0; ci < across.size(); ++ci) {
+                for (size_t ei = ci + 1; ei < across.size(); ++ei) {
+            const int c = across[ci], e = across[ei];
+            if (cosAngle(c, e) <= 0.866f)
                 continue;
             const int borders = int(lines[size_t(a)].border) + int(lines[size_t(b)].border) +
                                 int(lines[size_t(c)].border) + int(lines[size_t(e)].border);
             if (borders > 1)
-                continue;
-            if (!crosses[size_t(a * n + c)] || !crosses[size_t(a * n + e)] || !crosses[size_t(b * n + e)] || !crosses[size_t(b * n + c)])
                 continue;
             Candidate cand;
             cand.corners = {crossing[size_t(a * n + c)], crossing[size_t(a * n + e)], crossing[size_t(b * n + e)], crossing[size_t(b * n + c)]};
@@ -596,6 +632,8 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
                 continue;
             cand.edgeScore = score;
             candidates.push_back(cand);
+                }
+            }
         }
     }
     if (candidates.empty())
@@ -634,6 +672,11 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
                 const float inset = 0.05f * (t2 - t1);
                 if (l.support(t1 + inset, t2 - inset) < 0.6f * (t2 - t1 - 2 * inset))
                     continue;
+                // ... right up to the sides (a page's rules stop at its margins) ...
+                const float endZone = 0.08f * (t2 - t1);
+                if (l.support(t1 + inset, t1 + inset + endZone) < 0.4f * endZone ||
+                    l.support(t2 - inset - endZone, t2 - inset) < 0.4f * endZone)
+                    continue;
                 // ... and runs on outside it at both ends (an end beyond the frame counts).
                 const float out = 0.15f * (t2 - t1);
                 auto runsOn = [&](float from, float to) {
@@ -646,12 +689,15 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
         }
         return false;
     };
+    // What lies along and inside the candidates is read from a smoothed copy.
+    cv::Mat smooth;
+    cv::blur(bgr, smooth, cv::Size(3, 3));
     const Candidate* best = nullptr;
     for (size_t i = 0; i < judged; ++i) {
         Candidate& cand = candidates[i];
         if (cutAcross(cand))
             continue;
-        cand.score = cand.edgeScore * appearance(cand, lines, bgr, cand.paper);
+        cand.score = cand.edgeScore * appearance(cand, lines, smooth, cand.paper);
         if (cand.score > 0 && (!best || cand.score > best->score))
             best = &cand;
     }
@@ -662,7 +708,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
     for (int s = 0; s < 4; ++s)
         bestOnBorder[size_t(s)] = lines[size_t(best->lines[size_t(s)])].border;
     PageOutline outline;
-    outline.quad = orderedCorners(polishSides(best->corners, bestOnBorder, SideEvidence{edges, dx, dy, bgr, best->paper}));
+    outline.quad = orderedCorners(polishSides(best->corners, bestOnBorder, SideEvidence{edges, dx, dy, smooth, best->paper}));
     outline.score = best->score;
     // Which sides of the ordered quad lie on the frame's sides.
     for (int s = 0; s < 4; ++s) {

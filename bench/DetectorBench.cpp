@@ -1,8 +1,8 @@
 // Rectangle detector: accuracy on generated document scenes per scene class (mean Jaccard index of
 // the found and the true page, a missed page scoring 0; the share of no-page scenes where a page
 // is wrongly found) and speed on one thread (the search on a 1280 x 720 frame with the contrast
-// step before it; the still path on a 4032 x 3024 JPEG: decode, contrast, search). Run it with
-// bench/run-detector.
+// step before it; the whole still path on a 4032 x 3024 JPEG: decode, contrast, search, then
+// the picture decoded again, corrected and turned upright). Run it with bench/run-detector.
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "Capture/zRectangleDetectHelper.h"
+#include "platform/capture/SampleBuffer.h"
+#include "platform/graphics/ImageCodec.h"
 #include "platform/vision/ColorControls.h"
 #include "platform/vision/DocumentDetector.h"
 #include "scenes/DocumentScenes.h"
@@ -109,17 +112,25 @@ void BM_SearchFrame1280x720WithContrast(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFrame1280x720WithContrast)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The still path of a capture with automatic cropping, as the capture view runs it: the still's
+// stored pixels decoded, the contrast step, the search, the biggest rectangle, then the picture:
+// decoded again, perspective-corrected and turned upright.
 void BM_StillPath4032x3024Jpeg(benchmark::State& state) {
     const auto scene = scenes::makeScene(scenes::SceneClass::Desk, 5, QSize(4032, 3024));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     scene.image.save(&buffer, "JPEG", 90);
+    const plat::SampleBuffer still = plat::SampleBuffer::fromJpegStill(jpeg);
     plat::DocumentDetector detector;
     for (auto _ : state) {
-        const QImage still = QImage::fromData(jpeg, "JPEG");
-        auto found = detector.featuresInImage(withContrast(still));
-        benchmark::DoNotOptimize(found);
+        const QImage stored = plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(still));
+        const auto features = detector.featuresInImage(app::zRectangleDetectHelper::imageFilteredUsingContrastOnImage(stored));
+        const auto feature = app::zRectangleDetectHelper::biggestRectangleFeatureInFeatures(features);
+        auto picture = app::zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(still, feature);
+        if (!feature || !picture)
+            state.SkipWithError("no page found on the still");
+        benchmark::DoNotOptimize(picture);
     }
 }
 BENCHMARK(BM_StillPath4032x3024Jpeg)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);

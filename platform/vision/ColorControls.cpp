@@ -39,6 +39,28 @@ QImage ColorControls::apply(const QImage& image) const
             green[static_cast<size_t>(c)] = v << 8;
             red[static_cast<size_t>(c)] = v << 16;
         }
+        if (in.format() == QImage::Format_RGB32 && red[255] == (255u << 16)) {
+            // The mapping is linear and clamped, so where a fixed-point form of it gives the same
+            // byte for every value, every byte (the fixed 255 alpha included) goes through it in a
+            // loop the compiler vectorises.
+            const double a = contrast, b = 255.0 * ((brightness - 0.5) * contrast + 0.5);
+            if (std::abs(a) < 256 && std::abs(b) < 65536) {
+                const auto scale = static_cast<qint32>(std::lround(a * 65536.0));
+                const auto offset = static_cast<qint32>(std::lround(b * 65536.0)) + 32768;
+                bool exact = true;
+                for (int c = 0; c < 256 && exact; ++c)
+                    exact = static_cast<quint32>(std::clamp((c * scale + offset) >> 16, 0, 255)) == blue[static_cast<size_t>(c)];
+                if (exact) {
+                    for (int y = 0; y < h; ++y) {
+                        const uchar* from = in.constScanLine(y);
+                        uchar* to = out.scanLine(y);
+                        for (int i = 0; i < 4 * w; ++i)
+                            to[i] = static_cast<uchar>(std::clamp((from[i] * scale + offset) >> 16, 0, 255));
+                    }
+                    return out;
+                }
+            }
+        }
         for (int y = 0; y < h; ++y) {
             const quint32* from = reinterpret_cast<const quint32*>(in.constScanLine(y));
             quint32* to = reinterpret_cast<quint32*>(out.scanLine(y));

@@ -76,7 +76,8 @@ TEST(ColorControlsTest, KnownPixelValues) {
     }
 }
 
-// The table used when saturation is 1 must agree with the per-pixel path, on every 8-bit value.
+// The table and the fixed-point form used when saturation is 1 must agree with the per-pixel path,
+// on every 8-bit value.
 TEST(ColorControlsTest, TablePathMatchesPerPixelPath) {
     QImage ramp(256, 1, QImage::Format_RGB32);
     for (int v = 0; v < 256; ++v)

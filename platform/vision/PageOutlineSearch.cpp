@@ -102,7 +102,7 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
                 continue;
             const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
             const float along = gx * l.n.x + gy * l.n.y;
-            if (std::abs(along) >= cosLimit * std::hypot(gx, gy))
+            if (along * along >= cosLimit * cosLimit * (gx * gx + gy * gy))
                 sign = along > 0 ? 1 : -1;
         }
         l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (sign > 0 ? 1 : 0);
@@ -162,10 +162,11 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
             float phi = std::atan2(float(gy[x]), float(gx[x]));
             if (phi < 0)
                 phi += float(CV_PI);
-            const int centre = int(std::lround(phi / float(CV_PI) * thetas));
+            const int centre = int(phi / float(CV_PI) * thetas + 0.5f);
             for (int k = centre - spread; k <= centre + spread; ++k) {
                 const int t = ((k % thetas) + thetas) % thetas;
-                const int r = int(std::lround(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)])) + maxRho;
+                // Non-negative once shifted by maxRho, so truncation rounds down.
+                const int r = int(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)] + float(maxRho) + 0.5f);
                 ++votes[size_t(t * rhos + r)];
             }
         }
@@ -418,7 +419,8 @@ int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Poin
             if (x < 0 || y < 0 || x >= edges.cols || y >= edges.rows || !edges.at<uchar>(y, x))
                 continue;
             const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
-            if (std::abs(gx * n.x + gy * n.y) >= 0.9f * std::hypot(gx, gy)) {
+            const float along = gx * n.x + gy * n.y;
+            if (along * along >= 0.81f * (gx * gx + gy * gy)) {
                 ++hits;
                 break;
             }

@@ -280,6 +280,18 @@ bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest = 0.5f)
     return true;
 }
 
+// How far a colour's chromaticity lies from grey.
+float saturation(const cv::Vec3f& c) {
+    const float sum = c[0] + c[1] + c[2] + 30;
+    return std::max({std::abs(c[0] / sum - 1.0f / 3), std::abs(c[1] / sum - 1.0f / 3), std::abs(c[2] / sum - 1.0f / 3)});
+}
+
+// Whether a colour can be print on the paper: darker, of the paper's hue, no more saturated (ink
+// mixed in greys the paper; a darker pattern cell under a light stripe is the more saturated one).
+bool inkOn(const cv::Vec3f& c, const cv::Vec3f& paper) {
+    return luminance(c) < luminance(paper) && saturation(c) <= saturation(paper) + 0.02f && paperLike(c, paper, 0.0f);
+}
+
 float median(std::vector<float> v) {
     if (v.empty())
         return 0;
@@ -320,7 +332,8 @@ double appearance(const Candidate& c, const std::vector<Line>& lines, const cv::
             inside[size_t(s)].push_back(in);
             // Paper goes on inwards (a stripe of a pattern soon ends), under much the same light.
             ++deepSamples;
-            deepPaper += paperLike(colourAt(bgr, p + n * (2.5f * reach)), in, 0.8f) ? 1 : 0;
+            const cv::Vec3f deep = colourAt(bgr, p + n * (2.5f * reach));
+            deepPaper += paperLike(deep, in, 0.8f) || inkOn(deep, in) ? 1 : 0;
             const cv::Point2f q = p - n * reach;
             if (border || q.x < 0 || q.y < 0 || q.x > float(bgr.cols - 1) || q.y > float(bgr.rows - 1))
                 continue;

@@ -573,7 +573,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
     };
 
     const double frameArea = double(w) * h;
-    const float margin = 0.02f * float(std::max(w, h));
+    const float margin = 0.1f * float(std::max(w, h));
     std::vector<Candidate> candidates;
     std::vector<int> across;
     // Every quad is made once, from the pair of opposite sides that holds its lowest line index:

@@ -15,6 +15,17 @@ int toByte(double v)
     return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
 }
 
+// to[i] = clamp((from[i] · scale + offset) >> 16, 0, 255): a loop the compiler vectorises, built
+// for the wider vector units too where the processor has them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void mapLinear(const uchar* from, uchar* to, int count, qint32 scale, qint32 offset)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = static_cast<uchar>(std::clamp((from[i] * scale + offset) >> 16, 0, 255));
+}
+
 } // namespace
 
 QImage ColorControls::apply(const QImage& image) const
@@ -51,12 +62,8 @@ QImage ColorControls::apply(const QImage& image) const
                 for (int c = 0; c < 256 && exact; ++c)
                     exact = static_cast<quint32>(std::clamp((c * scale + offset) >> 16, 0, 255)) == blue[static_cast<size_t>(c)];
                 if (exact) {
-                    for (int y = 0; y < h; ++y) {
-                        const uchar* from = in.constScanLine(y);
-                        uchar* to = out.scanLine(y);
-                        for (int i = 0; i < 4 * w; ++i)
-                            to[i] = static_cast<uchar>(std::clamp((from[i] * scale + offset) >> 16, 0, 255));
-                    }
+                    for (int y = 0; y < h; ++y)
+                        mapLinear(in.constScanLine(y), out.scanLine(y), 4 * w, scale, offset);
                     return out;
                 }
             }

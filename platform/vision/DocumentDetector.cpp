@@ -88,6 +88,16 @@ bool intersect(const cv::Vec4f& l1, const cv::Vec4f& l2, cv::Point2f& out) {
     return true;
 }
 
+// sums[i] += bytes[i]: a loop the compiler vectorises, built for the wider vector units too where
+// the processor has them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void addBytes(const uchar* bytes, quint16* sums, int count) {
+    for (int i = 0; i < count; ++i)
+        sums[i] = quint16(sums[i] + bytes[i]);
+}
+
 // The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
 // block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
 // of a block are first added byte by byte (a loop the compiler vectorises), then the columns.
@@ -99,12 +109,8 @@ cv::Mat reducedBgr(const QImage& image, int factor) {
     const float perPixel = 1.0f / float(factor * factor);
     for (int y = 0; y < h; ++y) {
         std::fill(rows.begin(), rows.end(), quint16(0));
-        for (int r = 0; r < factor; ++r) {
-            const uchar* line = image.constScanLine(y * factor + r);
-            quint16* acc = rows.data();
-            for (int i = 0; i < bytes; ++i)
-                acc[i] = quint16(acc[i] + line[i]);
-        }
+        for (int r = 0; r < factor; ++r)
+            addBytes(image.constScanLine(y * factor + r), rows.data(), bytes);
         uchar* o = out.ptr<uchar>(y);
         const quint16* acc = rows.data();
         for (int x = 0; x < w; ++x) {

@@ -458,7 +458,7 @@ std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, cons
         const float length = std::hypot(d.x, d.y);
         const cv::Point2f n(-d.y / length, d.x / length);
         const cv::Point2f inward = n.dot(centre - (a + b) * 0.5f) > 0 ? n : -n;
-        const int reach = std::max(3, int(0.08f * length));
+        const int reach = std::clamp(int(0.08f * length), 3, 8);
         // Coarse (every second pixel), then fine around the best.
         int best = -1, bestShift = 0, bestA = 0, bestB = 0;
         auto tryShift = [&](int oa, int ob) {
@@ -561,11 +561,17 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
     auto cosAngle = [&](int i, int j) { return cosines[size_t(i * n + j)]; };
     // Whether line k, between where lines i and j cross it, lies on edges for at least the least
     // share a side needs (the frame's sides always do).
+    // Where line j crosses line k, as a position along line k.
+    std::vector<float> along(size_t(n * n), 0.0f);
+    for (int k = 0; k < n; ++k)
+        for (int j = 0; j < n; ++j)
+            if (crosses[size_t(k * n + j)])
+                along[size_t(k * n + j)] = crossing[size_t(k * n + j)].dot(lines[size_t(k)].d);
     auto connects = [&](int k, int i, int j) {
         const Line& l = lines[size_t(k)];
         if (l.border)
             return true;
-        float t1 = crossing[size_t(k * n + i)].dot(l.d), t2 = crossing[size_t(k * n + j)].dot(l.d);
+        float t1 = along[size_t(k * n + i)], t2 = along[size_t(k * n + j)];
         if (t1 > t2)
             std::swap(t1, t2);
         const float inset = 0.04f * (t2 - t1);

@@ -182,10 +182,20 @@ double zRectangleDetectHelper::distanceFromPoint(const QPointF& point, const QPo
 
 namespace {
 
-std::optional<zBorderTransformParam> paramForImageView(const plat::Image& image, const plat::ImageView& imageView)
+// The quad mapped by the transform between the image's Core Image space and the image view's
+// space (towards the view, or back); nothing when an argument is missing or a size is unusable.
+std::optional<zQuadrilateral> mapForImageView(const std::optional<zQuadrilateral>& quad, const plat::Image& image,
+                                              const plat::ImageView* imageView, bool towardsView)
 {
-    return zBorderTransformParam::initWithImage(image, imageView.bounds().size(),
-                                                static_cast<unsigned>(imageView.contentMode()));
+    if (!quad || image.isNull() || !imageView)
+        return std::nullopt;
+    const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImage(
+        image, imageView->bounds().size(), static_cast<unsigned>(imageView->contentMode()));
+    if (!param)
+        return std::nullopt;
+    zQuadrilateral mapped = quad->copy();
+    mapped.applyTransform(towardsView ? param->transformFromCIToUI() : param->transformFromUIToCI());
+    return mapped;
 }
 
 } // namespace
@@ -194,28 +204,14 @@ std::optional<zQuadrilateral> zRectangleDetectHelper::UIQuadFromCIQuad(const std
                                                                       const plat::Image& image,
                                                                       const plat::ImageView* imageView)
 {
-    if (!quad || image.isNull() || !imageView)
-        return std::nullopt;
-    const std::optional<zBorderTransformParam> param = paramForImageView(image, *imageView);
-    if (!param)
-        return std::nullopt;
-    zQuadrilateral mapped = quad->copy();
-    mapped.applyTransform(param->transformFromCIToUI());
-    return mapped;
+    return mapForImageView(quad, image, imageView, true);
 }
 
 std::optional<zQuadrilateral> zRectangleDetectHelper::CIQuadFromUIQuad(const std::optional<zQuadrilateral>& quad,
                                                                       const plat::Image& image,
                                                                       const plat::ImageView* imageView)
 {
-    if (!quad || image.isNull() || !imageView)
-        return std::nullopt;
-    const std::optional<zBorderTransformParam> param = paramForImageView(image, *imageView);
-    if (!param)
-        return std::nullopt;
-    zQuadrilateral mapped = quad->copy();
-    mapped.applyTransform(param->transformFromUIToCI());
-    return mapped;
+    return mapForImageView(quad, image, imageView, false);
 }
 
 std::optional<zQuadrilateral> zRectangleDetectHelper::UIQuadTransformWithCIQuad(const zQuadrilateral& quad,

@@ -18,6 +18,7 @@
 #include "platform/capture/SampleBuffer.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/ImageView.h"
+#include "support/ExifFixture.h"
 
 namespace {
 
@@ -51,23 +52,7 @@ QByteArray jpegOf(const QImage& pixels)
     return plat::ImageCodec::encodeJpeg(pixels, 1.0);
 }
 
-// The JPEG data with an APP1 Exif segment holding only the orientation tag, right after the start
-// marker, as cameras write it.
-QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray exif("Exif\0\0", 6);
-    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);       // big-endian TIFF header, first IFD at 8
-    exif += QByteArray("\0\x01", 2);                   // one entry
-    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8); // Orientation, SHORT, one value
-    exif += QByteArray("\0", 1) + char(orientation) + QByteArray(2, '\0');
-    exif += QByteArray(4, '\0'); // no next IFD
-    const int length = int(exif.size()) + 2;
-    QByteArray segment("\xFF\xE1", 2);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    segment += exif;
-    return QByteArray(jpeg).insert(2, segment);
-}
+using testsupport::withExifOrientation;
 
 // A page of four coloured quadrants seen in perspective on a grey landscape scene (320 × 240), the
 // page's corners as seen (y down): a keystone whose straightened size is 240 × 181 (the longer of

@@ -2,7 +2,7 @@
 // the found and the true page, a missed page scoring 0; the share of no-page scenes where a page
 // is wrongly found) and speed on one thread (the search on a 1280 x 720 frame with the contrast
 // step before it; the whole still path on a 4032 x 3024 JPEG: decode, contrast, search, then
-// the picture decoded again, corrected and turned upright). Run it with bench/run-detector.
+// the picture corrected and turned upright). Run it with bench/run-detector.
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +18,6 @@
 
 #include "Capture/zRectangleDetectHelper.h"
 #include "platform/capture/SampleBuffer.h"
-#include "platform/graphics/ImageCodec.h"
 #include "platform/vision/ColorControls.h"
 #include "platform/vision/DocumentDetector.h"
 #include "scenes/DocumentScenes.h"
@@ -113,18 +112,19 @@ void BM_SearchFrame1280x720WithContrast(benchmark::State& state) {
 BENCHMARK(BM_SearchFrame1280x720WithContrast)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The still path of a capture with automatic cropping, as the capture view runs it: the still's
-// stored pixels decoded, the contrast step, the search, the biggest rectangle, then the picture:
-// decoded again, perspective-corrected and turned upright.
+// stored pixels decoded (once per still), the contrast step, the search, the biggest rectangle,
+// then the picture: perspective-corrected and turned upright.
 void BM_StillPath4032x3024Jpeg(benchmark::State& state) {
     const auto scene = scenes::makeScene(scenes::SceneClass::Desk, 5, QSize(4032, 3024));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     scene.image.save(&buffer, "JPEG", 90);
-    const plat::SampleBuffer still = plat::SampleBuffer::fromJpegStill(jpeg);
     plat::DocumentDetector detector;
     for (auto _ : state) {
-        const QImage stored = plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(still));
+        // Each still arrives as a new buffer.
+        const plat::SampleBuffer still = plat::SampleBuffer::fromJpegStill(jpeg);
+        const QImage stored = still.stillPixels();
         const auto features = detector.featuresInImage(app::zRectangleDetectHelper::imageFilteredUsingContrastOnImage(stored));
         const auto feature = app::zRectangleDetectHelper::biggestRectangleFeatureInFeatures(features);
         auto picture = app::zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(still, feature);

@@ -124,9 +124,7 @@ std::optional<plat::Image> zRectangleDetectHelper::perspectiveImageFromSampleBuf
 {
     if (!buffer.isValid())
         return std::nullopt;
-    const QImage image = stillimgoutput
-        ? plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer))
-        : buffer.imageBuffer();
+    const QImage image = stillimgoutput ? buffer.stillPixels() : buffer.imageBuffer();
     if (image.isNull())
         return std::nullopt;
 
@@ -154,7 +152,7 @@ std::optional<plat::Image> zRectangleDetectHelper::otherPerspectiveImageFromSamp
 {
     if (!buffer.isValid())
         return std::nullopt;
-    QImage image = plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
+    QImage image = buffer.stillPixels();
     if (image.isNull())
         return std::nullopt;
     if (feature) {

@@ -1,5 +1,7 @@
 #include "platform/capture/SampleBuffer.h"
 
+#include "platform/graphics/ImageCodec.h"
+
 namespace plat {
 
 SampleBuffer SampleBuffer::fromJpegStill(const QByteArray& jpeg)
@@ -9,6 +11,7 @@ SampleBuffer SampleBuffer::fromJpegStill(const QByteArray& jpeg)
         return buffer;
     buffer.kind_ = Kind::Still;
     buffer.jpeg_ = jpeg;
+    buffer.decoded_ = std::make_shared<DecodedStill>();
     return buffer;
 }
 
@@ -26,6 +29,14 @@ SampleBuffer SampleBuffer::fromPixelBuffer(const QImage& pixels)
 QByteArray SampleBuffer::jpegStillImageNSDataRepresentation(const SampleBuffer& buffer)
 {
     return buffer.jpeg_;
+}
+
+QImage SampleBuffer::stillPixels() const
+{
+    if (!decoded_)
+        return {};
+    std::call_once(decoded_->once, [this] { decoded_->pixels = ImageCodec::decodeStoredPixels(jpeg_); });
+    return decoded_->pixels;
 }
 
 } // namespace plat

@@ -154,7 +154,7 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input) {
     for (auto& p : q)
         p = cv::Point2f(float((p.x + 0.5) * toFullX - 0.5), float((p.y + 0.5) * toFullY - 0.5));
     const FullGrey fullGrey{image};
-    const float reach = float(2.5 * std::max(toFullX, toFullY) + 2);
+    const float reach = float(1.5 * std::max(toFullX, toFullY) + 2);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
     std::array<cv::Vec4f, 4> lines;
     bool refined = true;

@@ -23,7 +23,7 @@ namespace plat {
 // candidate must never outrank the page.
 class DocumentDetector : public RectangleDetector {
 public:
-    explicit DocumentDetector(int searchSize = 256);
+    explicit DocumentDetector(int searchSize = 213);
     QList<RectangleFeature> featuresInImage(const QImage& image) override;
 
 private:

@@ -12,14 +12,14 @@ namespace plat::vision_detail {
 
 namespace {
 
-constexpr int kMaxLines = 72;
+constexpr int kMaxLines = 60;
 constexpr int kDirectionBins = 30;      // of 6 degrees
 constexpr int kLinesPerDirection = 14;
 constexpr double kMinAreaShare = 0.06;  // of the frame
 constexpr double kMaxAreaShare = 0.97;
 constexpr float kMinSideSupport = 0.5f; // share of a side on edges
 constexpr int kDarkerSidesAllowed = 1;  // sides where the outside may look lighter (uneven light)
-constexpr int kJudged = 150;            // candidates judged by appearance
+constexpr int kJudged = 100;            // candidates judged by appearance
 
 // A straight line n·p = rho (n a unit normal), with the edge support along it: which whole steps t
 // along the direction d = (−n.y, n.x), from t0, lie on an edge running the line's way, counted
@@ -458,7 +458,7 @@ std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, cons
         const float length = std::hypot(d.x, d.y);
         const cv::Point2f n(-d.y / length, d.x / length);
         const cv::Point2f inward = n.dot(centre - (a + b) * 0.5f) > 0 ? n : -n;
-        const int reach = std::clamp(int(0.08f * length), 3, 8);
+        const int reach = std::clamp(int(0.08f * length), 3, 6);
         // Coarse (every second pixel), then fine around the best.
         int best = -1, bestShift = 0, bestA = 0, bestB = 0;
         auto tryShift = [&](int oa, int ob) {

@@ -601,7 +601,9 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
                 continue;
             const int borders = int(lines[size_t(a)].border) + int(lines[size_t(b)].border) +
                                 int(lines[size_t(c)].border) + int(lines[size_t(e)].border);
-            if (borders > 1)
+            // Lines a and b must be joined by edges between c and e too (c and e are between a
+            // and b already).
+            if (borders > 1 || !connects(a, c, e) || !connects(b, c, e))
                 continue;
             Candidate cand;
             cand.corners = {crossing[size_t(a * n + c)], crossing[size_t(a * n + e)], crossing[size_t(b * n + e)], crossing[size_t(b * n + c)]};

@@ -1,0 +1,31 @@
+#pragma once
+
+// Internal to platform/vision: how the page outline search judges colours, and a candidate outline
+// by what lies along and inside it.
+
+#include <array>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace plat::vision_detail {
+
+// The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
+cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point2f p);
+float luminance(const cv::Vec3f& c);
+// The largest difference over the three channels.
+float difference(const cv::Vec3f& a, const cv::Vec3f& b);
+// Whether a colour can be the paper's colour under other light: its brightness from `darkest` to
+// 1.6 times the paper's, its chromaticity close.
+bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest = 0.5f);
+// Whether a colour can be print on the paper: darker, of the paper's hue, no more saturated.
+bool inkOn(const cv::Vec3f& c, const cv::Vec3f& paper);
+float median(std::vector<float> v);
+
+// Judges a candidate outline (corners round it; side i from corner i to i + 1, on the frame's edge
+// where sideOnFrame[i]) on a smoothed picture. A factor for its edge score, or 0 when it is no
+// page; `paper` receives the colour just inside its sides.
+double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::array<bool, 4>& sideOnFrame, const cv::Mat& bgr,
+                       cv::Vec3f& paper);
+
+} // namespace plat::vision_detail

@@ -1,0 +1,58 @@
+#pragma once
+
+// Internal to platform/vision: straight lines for the page outline search, with the edge support
+// along them.
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace plat::vision_detail {
+
+// A straight line n·p = rho (n a unit normal), with the edge support along it: which whole steps t
+// along the direction d = (−n.y, n.x), from t0, lie on an edge running the line's way, counted
+// separately for both directions of the brightness step.
+struct Line {
+    cv::Point2f n;
+    float rho = 0;
+    cv::Point2f d;
+    bool border = false;
+    int t0 = 0;
+    std::vector<int> rising;  // prefix counts
+    std::vector<int> falling;
+
+    cv::Point2f at(float t) const { return n * rho + d * t; }
+
+    // Supported length between t1 < t2: the larger of the two step directions.
+    float support(float t1, float t2) const { return std::max(stepSupport(t1, t2, true), stepSupport(t1, t2, false)); }
+    // Supported length between t1 < t2 by steps of one direction: brighter towards +n (rising)
+    // or towards −n.
+    float stepSupport(float t1, float t2, bool risingSteps) const {
+        if (border || rising.empty())
+            return 0;
+        const int last = int(rising.size()) - 1;
+        const int a = std::clamp(int(std::ceil(t1)) - t0, 0, last);
+        const int b = std::clamp(int(std::floor(t2)) - t0 + 1, 0, last);
+        if (b <= a)
+            return 0;
+        const auto& counts = risingSteps ? rising : falling;
+        return float(counts[size_t(b)] - counts[size_t(a)]);
+    }
+};
+
+Line makeLine(float rho, float theta);
+
+// The colour gradient: per pixel, the Sobel gradient of the channel that changes most (CV_16S).
+void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy);
+
+// Strong straight lines of an edge map, strongest first, without near-duplicates and with at most
+// a few of one direction (see the .cpp); their edge support is not measured yet.
+std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int minVotes);
+
+// Fills the line's support counts from the edge map and its gradient.
+void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy);
+
+// Where two lines cross; false when they are (nearly) parallel.
+bool intersect(const Line& a, const Line& b, cv::Point2f& out);
+
+} // namespace plat::vision_detail

@@ -19,19 +19,17 @@ namespace {
 // The contrast of the step before every rectangle search.
 constexpr double kSearchContrast = 1.1;
 
-// The largest picture the still paths render, per side and in all (as the image filters).
-constexpr double kMaxSide = 32767;
-constexpr double kMaxPixels = 268435456.0; // 2^28
-
 bool isPositive(double value)
 {
     return std::isfinite(value) && value > 0;
 }
 
+// A size whose whole-pixel picture (sides rounded up) the app may make.
 bool isRenderable(const QSizeF& size)
 {
-    return isPositive(size.width()) && isPositive(size.height()) && std::ceil(size.width()) <= kMaxSide
-        && std::ceil(size.height()) <= kMaxSide && std::ceil(size.width()) * std::ceil(size.height()) <= kMaxPixels;
+    return isPositive(size.width()) && isPositive(size.height()) && size.width() <= double(plat::kMaxPictureSide) &&
+           size.height() <= double(plat::kMaxPictureSide) &&
+           plat::pictureSizeAllowed(qint64(std::ceil(size.width())), qint64(std::ceil(size.height())));
 }
 
 // The picture cropped to the whole pixels that cover a rectangle of its Core Image space, and where

@@ -13,6 +13,17 @@ namespace plat {
 // quarter counter-clockwise).
 enum class ImageOrientation { Up, Down, Left, Right, UpMirrored, DownMirrored, LeftMirrored, RightMirrored };
 
+// The largest picture the app makes: 32767 pixels a side and 2^28 pixels in all. Beyond it a
+// filter or a still path gives no picture instead of trying to allocate one.
+constexpr qint64 kMaxPictureSide = 32767;
+constexpr qint64 kMaxPicturePixels = qint64(1) << 28;
+
+inline bool pictureSizeAllowed(qint64 width, qint64 height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
+
 // A picture: pixels, the orientation in which they are seen, and a scale (pixels per point).
 // Cheap to copy (the pixels are shared). A scale that is not a positive number counts as 1.
 class Image {

@@ -146,15 +146,14 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input) {
     const auto outline = vision_detail::searchPageOutline(bgr);
     if (!outline)
         return {};
-    const double toFullX = factor, toFullY = factor;
 
     // The corners at full resolution: each side not on the frame's edge is located again on the
     // full picture; a side on the frame's edge is the edge itself.
     Quad q = outline->quad;
     for (auto& p : q)
-        p = cv::Point2f(float((p.x + 0.5) * toFullX - 0.5), float((p.y + 0.5) * toFullY - 0.5));
+        p = cv::Point2f(float((p.x + 0.5) * factor - 0.5), float((p.y + 0.5) * factor - 0.5));
     const FullGrey fullGrey{image};
-    const float reach = float(1.5 * std::max(toFullX, toFullY) + 2);
+    const float reach = float(1.5 * factor + 2);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
     std::array<cv::Vec4f, 4> lines;
     bool refined = true;

@@ -32,16 +32,6 @@ inline cv::Mat matOver(QImage& image)
     return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), static_cast<size_t>(image.bytesPerLine()));
 }
 
-// The largest picture a filter makes, in pixels per side and in total; beyond it a filter gives a
-// null picture instead of trying to allocate it.
-constexpr int kMaxSide = 32767;
-constexpr qint64 kMaxPixels = qint64(1) << 28;
-
-inline bool sizeAllowed(qint64 width, qint64 height)
-{
-    return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
-}
-
 // True when the four points, taken in this order round the outline, are finite and make a convex
 // quadrilateral of non-zero area (no three corners on one line, no crossing edges).
 inline bool isConvexQuad(const cv::Point2d (&q)[4])

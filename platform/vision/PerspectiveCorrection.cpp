@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/graphics/Image.h"
 #include "platform/vision/ImageMat.h"
 
 namespace plat {
@@ -25,7 +26,7 @@ QImage PerspectiveCorrection::apply(const QImage& image) const
         return {};
     const qint64 outW = std::llround(width);
     const qint64 outH = std::llround(height);
-    if (!vision_detail::sizeAllowed(outW, outH))
+    if (!pictureSizeAllowed(outW, outH))
         return {};
 
     const cv::Point2f src[4] = {quad[0], quad[1], quad[2], quad[3]};

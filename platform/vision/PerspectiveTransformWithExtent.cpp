@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/graphics/Image.h"
 #include "platform/vision/ImageMat.h"
 
 namespace plat {
@@ -64,7 +65,7 @@ PerspectiveTransformResult PerspectiveTransformWithExtent::apply(const QImage& i
     const qint64 w = static_cast<qint64>(right - left);
     const qint64 h = static_cast<qint64>(top - bottom);
     result.imageRect = QRect(static_cast<int>(left), static_cast<int>(bottom), static_cast<int>(w), static_cast<int>(h));
-    if (!vision_detail::sizeAllowed(w, h))
+    if (!pictureSizeAllowed(w, h))
         return result;
 
     // The transform in Core Image space: extent corners onto the quad.

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include "Tools/PageStorePaths.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/ScreenProfile.h"
@@ -81,9 +82,9 @@ bool HlUDIDTools::SaveImageBigAndSmal(const plat::Image& image, const QString& g
     const QString pictureFile = pagestore::pageFile(*folder, name, pagestore::kPictureSuffix);
     // The picture goes first: a page is listed by its thumbnail, so a listed page always has its
     // picture, whenever the process stops.
-    if (!pagestore::writeAtomically(pictureFile, picture))
+    if (!plat::writeFileAtomically(pictureFile, picture))
         return false;
-    if (!pagestore::writeAtomically(thumbnailFile, thumbnail)) {
+    if (!plat::writeFileAtomically(thumbnailFile, thumbnail)) {
         // A new page that did not get its thumbnail is not listed: drop its picture too. A page
         // that was there before keeps its thumbnail and now shows the new picture.
         if (pagestore::itemKind(thumbnailFile) != ItemKind::File)

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/core/Paths.h"
 
@@ -148,21 +147,6 @@ std::optional<QByteArray> readRegularFile(const QString& path)
     if (file.error() != QFileDevice::NoError || data.size() != st.st_size)
         return std::nullopt;
     return data;
-}
-
-bool writeAtomically(const QString& path, const QByteArray& data)
-{
-    // A save file writes through a link to its target; the link itself is replaced instead.
-    if (itemKind(path) == ItemKind::Link)
-        QFile::remove(path);
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s count: data left in a
-    // buffer would be written at commit(), which does not report a failure to write it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(data) != data.size())
-        return false; // the temporary file goes with the save file, the old file stays
-    return file.commit();
 }
 
 void removeItem(const QString& path)

@@ -34,10 +34,6 @@ enum class ItemKind { Missing, File, Folder, Link, Other };
 ItemKind itemKind(const QString& path);
 // The bytes of a regular file; nothing when it is missing, a link or cannot be read.
 std::optional<QByteArray> readRegularFile(const QString& path);
-// Replaces the file with the data atomically (a temporary file renamed over it), so that the final
-// name holds either the old or the complete new bytes. A link at the path is replaced, never
-// written through. False when the data could not be written completely.
-bool writeAtomically(const QString& path, const QByteArray& data);
 // Removes the item at the path: a folder with everything in it, anything else (a link included)
 // by itself. Links found inside are removed, their targets are left alone.
 void removeItem(const QString& path);

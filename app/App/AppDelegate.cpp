@@ -27,7 +27,7 @@ QString AppDelegate::crashReporterAppId()
 bool AppDelegate::didFinishLaunchingWithOptions()
 {
     // 1. The server address kept from the last successful server check.
-    const QString stored = plat::UserDefaults::standard().stringForKey(QStringLiteral("ipaddress"));
+    const QString stored = storedServerAddress();
     if (!stored.isEmpty())
         setServerBaseURL(stored);
 

@@ -12,7 +12,6 @@
 #include "Base/VdNavigationController.h"
 #include "Network/ServerBaseURL.h"
 #include "Order/OrderListViewController.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/system/CrashReporter.h"
 #include "platform/ui/KeyboardManager.h"
 #include "support/TestEnvironment.h"
@@ -28,7 +27,7 @@ protected:
     {
         QFile::remove(UserDatas::archivePath());
         UserDatas::unloadShared();
-        plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
+        app::forgetStoredServerAddress();
         app::setServerBaseURL(QString());
     }
     void TearDown() override
@@ -99,13 +98,13 @@ TEST_F(AppDelegateTest, TheFirstRootFollowsTheArchivedAccount)
 
 TEST_F(AppDelegateTest, TheStoredServerAddressBecomesTheBaseURL)
 {
-    plat::UserDefaults::standard().setObject(QString(), QStringLiteral("ipaddress"));
+    app::storeServerAddress(QString());
     launch();
     EXPECT_EQ(app::serverBaseURL(), QString());
 
     TearDown();
     SetUp();
-    plat::UserDefaults::standard().setObject(QStringLiteral("http://10.0.0.5:8080"), QStringLiteral("ipaddress"));
+    app::storeServerAddress(QStringLiteral("http://10.0.0.5:8080"));
     launch();
     EXPECT_EQ(app::serverBaseURL(), QStringLiteral("http://10.0.0.5:8080"));
 }

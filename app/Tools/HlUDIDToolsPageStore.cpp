@@ -26,7 +26,6 @@ using pagestore::ItemKind;
 
 // The size cap of a stored picture, in kilobytes of 1000 bytes.
 constexpr double kPictureLimitKBytes = 800;
-const QSizeF kThumbnailSize(100, 140);
 
 // The page's file when the order id and the page name are accepted and the order folder exists.
 std::optional<QString> existingPageFile(const QString& group, const QString& name, const char* suffix)
@@ -70,7 +69,7 @@ bool HlUDIDTools::SaveImageBigAndSmal(const plat::Image& image, const QString& g
 {
     if (image.isNull() || !pagestore::isPageName(name) || !pagestore::orderFolderName(group))
         return false;
-    const QByteArray thumbnail = plat::ImageCodec::encodePng(getThumbnailWithTargetSize(image, kThumbnailSize));
+    const QByteArray thumbnail = plat::ImageCodec::encodePng(getThumbnailWithTargetSize(image, pagestore::kThumbnailSize));
     const QByteArray picture = compressOriginalImage(image.uprightPixels(), kPictureLimitKBytes);
     if (thumbnail.isEmpty() || picture.isEmpty())
         return false;

@@ -32,6 +32,11 @@ bool anySetAside()
     return holdsSetAside(documents()) || holdsSetAside(store());
 }
 
+int filesIn(const QString& folder)
+{
+    return int(QDir(folder).entryList(QDir::Files | QDir::Hidden).size());
+}
+
 void writePages(const QString& group, int count)
 {
     for (int page = 1; page <= count; ++page) {
@@ -87,12 +92,15 @@ TEST_F(PageStoreCrashTest, AKillDuringARemovalLeavesNoListedPageWithoutItsPictur
             ASSERT_TRUE(child.waitForStarted(10000));
             ASSERT_TRUE(child.waitForReadyRead(10000));
             ASSERT_EQ(child.readLine().trimmed(), "ready");
-            // The kill comes at once, or once the folder is set aside and a little later each run.
+            // The kill comes at once, or once the removal has visibly begun and a little later each
+            // run.
             if (run > 0) {
+                const auto begun = [] {
+                    return anySetAside() || filesIn(store() + "/A100") < 2 * kPages || filesIn(store() + "/B200") < 6;
+                };
                 QElapsedTimer clock;
                 clock.start();
-                while (!anySetAside() && child.state() == QProcess::Running && !child.waitForFinished(0)
-                       && clock.elapsed() < 10000) {
+                while (!begun() && child.state() == QProcess::Running && !child.waitForFinished(0) && clock.elapsed() < 10000) {
                 }
                 // Not a wait for a result: it chooses how far the removal gets before the kill.
                 std::this_thread::sleep_for(std::chrono::microseconds(400 * (run - 1)));

@@ -12,7 +12,6 @@
 #include "Tools/HlUDIDTools.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenProfile.h"
 
@@ -22,7 +21,6 @@ namespace {
 const QColor kEnabledColor(222, 0, 43);
 const QColor kDisabledColor(234, 234, 234);
 const QColor kLineColor(234, 234, 234);
-const QString kIpAddressKey = QStringLiteral("ipaddress");
 
 // The client shows the failure messages itself; the screen does nothing more.
 void ignoreFailure(qint64, const std::optional<QString>&, const std::optional<QJsonObject>&) {}
@@ -147,8 +145,7 @@ void LoginViewController::setaction(plat::Button*)
             1, signInParameters(workNumber, password), base + kLoginPath, false, true,
             [base](const std::optional<QJsonValue>&, const std::optional<QJsonObject>&) {
                 // The address works: keep it for good. The account is not taken over.
-                plat::UserDefaults::standard().setObject(base, kIpAddressKey);
-                plat::UserDefaults::standard().synchronize();
+                storeServerAddress(base);
                 setServerBaseURL(base);
             },
             ignoreFailure);

@@ -6,6 +6,9 @@
 #include "Network/NetworkModel.h"
 #include "Network/ServerBaseURL.h"
 #include "Order/OrderListViewController.h"
+#include "Tools/PageStoreRepair.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/system/CrashReporter.h"
 #include "platform/ui/Font.h"
@@ -26,8 +29,12 @@ QString AppDelegate::crashReporterAppId()
 
 bool AppDelegate::didFinishLaunchingWithOptions()
 {
+    // Before anything reads or writes the documents folder: what a stopped run left there.
+    plat::removeAtomicWriteLeftovers(plat::documentsDirectory());
+    pagestore::repairAfterInterruption();
+
     // 1. The server address kept from the last successful server check.
-    const QString stored = plat::UserDefaults::standard().stringForKey(QStringLiteral("ipaddress"));
+    const QString stored = storedServerAddress();
     if (!stored.isEmpty())
         setServerBaseURL(stored);
 

@@ -30,6 +30,48 @@ int bigEndian16(const uchar* p)
     return (p[0] << 8) | p[1];
 }
 
+// The orientation an APP1 segment's Exif data gives, or nothing when it holds no valid tag. Only
+// the first image directory (that of the picture itself) is read.
+std::optional<ImageOrientation> exifOrientation(const uchar* segment, qsizetype size)
+{
+    static constexpr ImageOrientation kByTag[] = {
+        ImageOrientation::Up,           ImageOrientation::UpMirrored, ImageOrientation::Down,
+        ImageOrientation::DownMirrored, ImageOrientation::LeftMirrored, ImageOrientation::Right,
+        ImageOrientation::RightMirrored, ImageOrientation::Left,
+    };
+    if (size < 6 + 8 || QByteArrayView(segment, 6) != QByteArrayView("Exif\0\0", 6))
+        return std::nullopt;
+    const uchar* tiff = segment + 6;
+    const qint64 length = size - 6;
+    bool little = false;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (tiff[0] != 'M' || tiff[1] != 'M')
+        return std::nullopt;
+    const auto u16 = [&](qint64 at) { return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1]; };
+    const auto u32 = [&](qint64 at) { return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16)
+                                                    : (quint32(u16(at)) << 16) | quint32(u16(at + 2)); };
+    if (u16(2) != 42)
+        return std::nullopt;
+    const qint64 directory = u32(4);
+    if (directory + 2 > length)
+        return std::nullopt;
+    const int entries = u16(directory);
+    for (int i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * qint64(i);
+        if (entry + 12 > length)
+            return std::nullopt;
+        if (u16(entry) != 0x0112)
+            continue;
+        const int value = u16(entry + 8);
+        // A SHORT holding 1 to 8; anything else counts as no tag.
+        if (u16(entry + 2) != 3 || value < 1 || value > 8)
+            return std::nullopt;
+        return kByTag[value - 1];
+    }
+    return std::nullopt;
+}
+
 bool isStartOfFrame(uchar marker)
 {
     // C0..CF are frame headers, except C4 (Huffman tables), C8 (reserved) and CC (arithmetic
@@ -106,6 +148,7 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
         return std::nullopt;
 
     std::optional<JpegInfo> frame;
+    ImageOrientation orientation = ImageOrientation::Up;
     qsizetype pos = 2;
     while (pos < size) {
         if (bytes[pos] != 0xFF)
@@ -137,7 +180,10 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
             if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4)
                 || length != 8 + 3 * components)
                 return std::nullopt;
-            frame = JpegInfo{QSize(width, height), components, marker == 0xC2};
+            frame = JpegInfo{QSize(width, height), components, marker == 0xC2, ImageOrientation::Up};
+        } else if (marker == 0xE1) {
+            if (const std::optional<ImageOrientation> tagged = exifOrientation(segment, length - 2))
+                orientation = *tagged;
         } else if (marker == 0xDA) {
             // The first scan: the coded data follows, and the end marker must come after it. Inside
             // coded data a 0xFF is always followed by 0x00 or a restart marker, so a 0xFF 0xD9
@@ -146,6 +192,7 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
                 return std::nullopt;
             if (data.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) < pos + length)
                 return std::nullopt;
+            frame->orientation = orientation;
             return frame;
         }
         pos += length;

@@ -41,11 +41,14 @@ struct JpegInfo {
     QSize pixelSize;          // as stored (no EXIF orientation applied)
     int components = 0;       // 1 grey, 3 colour (YCbCr), 4 CMYK
     bool progressive = false; // progressive rather than sequential (baseline or extended)
+    // How the stored pixels are seen upright, by the Exif orientation tag; Up without a valid one.
+    ImageOrientation orientation = ImageOrientation::Up;
 };
 // The header facts of JPEG data that a PDF reader can show as it is: 8-bit Huffman-coded,
 // sequential or progressive, 1, 3 or 4 components, a non-empty size, with a scan and the end
 // marker after it. Nothing for other data (PNG, truncated or damaged JPEG, arithmetic-coded,
 // lossless or 12-bit JPEG).
+// This is the one reader of the orientation tag; decode() applies the same tag.
 std::optional<JpegInfo> probeJpeg(const QByteArray& data);
 
 } // namespace ImageCodec

@@ -209,6 +209,22 @@ TEST_F(HudFunctionsTest, CallsFromAWorkerRunInPostingOrderOnceTheMainThreadRunsT
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(HudFunctionsTest, ADismissalOnTheMainThreadIsNotUndoneByProgressAWorkerReportedBefore)
+{
+    // An upload reports its progress from a worker; its end dismisses on the main thread while
+    // those reports still wait for the main queue.
+    std::thread worker([] {
+        for (int i = 1; i <= 5; ++i)
+            app::HUDShowProgress(QStringLiteral("正在上传"), i / 5.0);
+    });
+    worker.join();
+    app::HUDDismiss();
+    EXPECT_FALSE(overlay()->isShowing());
+    testenv::drainMainQueue();
+    EXPECT_FALSE(overlay()->isShowing());
+    EXPECT_FALSE(overlay()->isVisible());
+}
+
 TEST_F(HudFunctionsTest, TheOverlayTextIsFifteenPointsOnEveryDeviceAfterTheFontScalingLoads)
 {
     app::NexRuntimeFont::load();

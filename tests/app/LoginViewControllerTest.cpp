@@ -15,7 +15,6 @@
 #include "Network/ServerBaseURL.h"
 #include "Other/Category/NexRuntimeFont.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
@@ -240,7 +239,7 @@ protected:
     {
         ASSERT_TRUE(server_.listen());
         forgetAccount();
-        plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
+        app::forgetStoredServerAddress();
         plat::Reachability::shared().setSource(testenv::FakeReachabilitySource::alwaysReachable());
         app::NetworkModel::sharedNetworkModel().setNetworkStats(app::NetworkModel::NotDetermined);
         app::NetworkModel::sharedNetworkModel().setHttpsession(app::NetworkModel::makeHttpSession());
@@ -258,7 +257,7 @@ protected:
         app::NetworkModel::sharedNetworkModel().setHttpsession(nullptr);
         plat::Reachability::shared().setSource(nullptr);
         plat::ProgressOverlay::dismiss();
-        plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
+        app::forgetStoredServerAddress();
         app::setServerBaseURL(QString());
         forgetAccount();
     }
@@ -378,7 +377,7 @@ TEST_F(LoginRequestTest, ATypedSchemeIsKeptBehindTheOneThatIsAdded)
     EXPECT_TRUE(request->path.startsWith("http://http")) << request->path.constData();
     EXPECT_TRUE(request->path.endsWith(app::kLoginPath.toUtf8())) << request->path.constData();
     EXPECT_EQ(app::serverBaseURL(), QStringLiteral("http://http://10.0.0.5:8080"));
-    EXPECT_EQ(plat::UserDefaults::standard().stringForKey(QStringLiteral("ipaddress")), QStringLiteral("http://http://10.0.0.5:8080"));
+    EXPECT_EQ(app::storedServerAddress(), QStringLiteral("http://http://10.0.0.5:8080"));
     EXPECT_TRUE(posted_.empty()) << "a check does not sign in";
     EXPECT_FALSE(app::UserDatas::sharedMemory()->userid().has_value());
 }

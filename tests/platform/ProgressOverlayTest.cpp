@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -293,6 +294,38 @@ TEST_F(ProgressOverlayTest, ACallFromAWorkerThreadIsCarriedOverToTheMainThread)
     testenv::drainMainQueue();
     EXPECT_EQ(overlay()->mode(), Mode::Info);
     EXPECT_EQ(overlay()->text(), QStringLiteral("from a worker"));
+}
+
+TEST_F(ProgressOverlayTest, CallsTakeEffectInTheOrderTheyWereMadeWhateverTheThread)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> onMain; // called on the main thread after the worker's calls
+        Mode mode;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"a dismissal after a worker's progress", [] { ProgressOverlay::dismiss(); }, Mode::Hidden, QString()},
+        {"a message after a worker's progress", [] { ProgressOverlay::showInfo(QStringLiteral("done")); }, Mode::Info,
+         QStringLiteral("done")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The main thread runs no events while the worker calls: its calls wait for the main queue.
+        std::thread worker([] {
+            ProgressOverlay::showStatus(QStringLiteral("working"));
+            ProgressOverlay::showProgress(QStringLiteral("uploading"), 0.5);
+            ProgressOverlay::showProgress(QStringLiteral("uploading"), 0.9);
+        });
+        worker.join();
+        c.onMain(); // acts at once, after the worker's calls
+        EXPECT_EQ(overlay()->mode(), c.mode);
+        EXPECT_EQ(overlay()->text(), c.text);
+        testenv::drainMainQueue(); // the worker's postings find nothing left to do
+        EXPECT_EQ(overlay()->mode(), c.mode);
+        EXPECT_EQ(overlay()->text(), c.text);
+        ProgressOverlay::dismiss();
+    }
 }
 
 TEST_F(ProgressOverlayTest, WithoutAKeyWindowNothingShowsAndTheOverlayOutlivesItsWindow)

@@ -52,13 +52,13 @@ bool onMainThread(const char* what, Block repost)
 }
 
 // The text as plain text: line feeds become line separators, nothing else is interpreted.
-QTextLayout* makeTextLayout(const QString& text, const QFont& font, qreal width, QSizeF* size)
+std::unique_ptr<QTextLayout> makeTextLayout(const QString& text, const QFont& font, qreal width, QSizeF* size)
 {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
     plain.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    auto* layout = new QTextLayout(plain, font);
+    auto layout = std::make_unique<QTextLayout>(plain, font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -82,7 +82,7 @@ QSizeF measureText(const QString& text, const QFont& font)
     if (text.isEmpty())
         return {0, 0};
     QSizeF size;
-    delete makeTextLayout(text, font, kMaxTextWidth, &size);
+    makeTextLayout(text, font, kMaxTextWidth, &size);
     return size;
 }
 
@@ -115,14 +115,14 @@ ProgressOverlay* ProgressOverlay::shared()
     return slot;
 }
 
-ProgressOverlay::Style ProgressOverlay::style()
+ProgressOverlay::Style ProgressOverlay::defaultStyle()
 {
     return styleSlot();
 }
 
-void ProgressOverlay::setStyle(const Style& style)
+void ProgressOverlay::setDefaultStyle(const Style& style)
 {
-    if (!onMainThread("setStyle", [style] { setStyle(style); }))
+    if (!onMainThread("setDefaultStyle", [style] { setDefaultStyle(style); }))
         return;
     styleSlot() = style;
     if (ProgressOverlay* overlay = instanceSlot()) {
@@ -315,7 +315,7 @@ void ProgressOverlay::paintEvent(QPaintEvent*)
     if (!g.text.isEmpty()) {
         const QFont font = style.font.toQFont();
         QSizeF size;
-        std::unique_ptr<QTextLayout> layout(makeTextLayout(text_, font, g.text.width(), &size));
+        const std::unique_ptr<QTextLayout> layout = makeTextLayout(text_, font, g.text.width(), &size);
         painter.save();
         painter.setClipRect(g.text);
         painter.setPen(foreground);

@@ -9,6 +9,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "support/CallbackLifetime.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -16,13 +17,6 @@ namespace {
 using app::AlertViewExtension;
 using app::BarButtonItemExtension;
 using app::ButtonExtension;
-
-// One callback the shared control operations store for an owner: `store` hands it over,
-// counting its calls in `calls`, and returns what makes it run (a tap, the alert's dismissal).
-struct Kind {
-    const char* name;
-    std::function<std::function<void()>(QObject* owner, int* calls)> store;
-};
 
 TEST(ExtensionCallbacks, ACallbackWhoseOwnerIsGoneIsNotCalled)
 {
@@ -44,7 +38,7 @@ TEST(ExtensionCallbacks, ACallbackWhoseOwnerIsGoneIsNotCalled)
             alert->dismissWithClickedButtonIndex(buttonIndex);
         };
     };
-    const std::vector<Kind> kinds = {
+    const std::vector<testenv::CallbackKind> kinds = {
         {"standard button action",
          [&](QObject* owner, int* calls) -> std::function<void()> {
              button.reset(ButtonExtension::buttonWithTitle(QStringLiteral("登录"), QString(), owner,
@@ -68,17 +62,7 @@ TEST(ExtensionCallbacks, ACallbackWhoseOwnerIsGoneIsNotCalled)
         {"block alert cancel slot",
          [&](QObject* owner, int* calls) { return alertSlot(0, owner, calls); }},
     };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        int calls = 0;
-        auto owner = std::make_unique<QObject>();
-        const std::function<void()> fire = kind.store(owner.get(), &calls);
-        fire();
-        EXPECT_EQ(calls, 1) << "called while its owner lives";
-        owner.reset();
-        fire();
-        EXPECT_EQ(calls, 1) << "not called once its owner is gone";
-    }
+    testenv::expectCallbacksEndWithTheirOwner(kinds);
     testenv::drainMainQueue(); // the dismissed alerts go
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 #include "platform/core/ContextCallback.h"
@@ -9,17 +8,11 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "support/CallbackLifetime.h"
 #include "support/FakeReachabilitySource.h"
 #include "support/TestEnvironment.h"
 
 namespace {
-
-// One kind of stored callback: `store` gives it to the platform as the owner's, counting its calls
-// in `calls`, and returns what makes the platform call it.
-struct Kind {
-    const char* name;
-    std::function<std::function<void()>(QObject* owner, int* calls)> store;
-};
 
 // What each kind keeps alive beyond the owner: the object that stores the callback.
 struct Holders {
@@ -32,7 +25,7 @@ struct Holders {
     plat::ContextCallback<void()> callback;
 };
 
-std::vector<Kind> kinds(Holders& h)
+std::vector<testenv::CallbackKind> kinds(Holders& h)
 {
     return {
         {"button target-action",
@@ -81,17 +74,7 @@ std::vector<Kind> kinds(Holders& h)
 TEST(StoredCallbacks, ACallbackWhoseOwnerIsGoneIsNotCalled)
 {
     Holders holders;
-    for (const Kind& kind : kinds(holders)) {
-        SCOPED_TRACE(kind.name);
-        int calls = 0;
-        auto owner = std::make_unique<QObject>();
-        const std::function<void()> fire = kind.store(owner.get(), &calls);
-        fire();
-        EXPECT_EQ(calls, 1) << "called while its owner lives";
-        owner.reset();
-        fire();
-        EXPECT_EQ(calls, 1) << "not called once its owner is gone";
-    }
+    testenv::expectCallbacksEndWithTheirOwner(kinds(holders));
     EXPECT_EQ(holders.button.targetActionCount(), 0) << "the pair ended with its target";
     EXPECT_FALSE(holders.callback);
 }

@@ -92,7 +92,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QColor color = NavigationBar::appearance().tintColor.resolved();
-        if (!item_->isEnabled())
+        if (!item_->isEnabled() || !isEnabled()) // the item's own state, or a disabled bar
             color.setAlphaF(color.alphaF() * 0.35);
         else if (pressed_)
             color.setAlphaF(color.alphaF() * 0.3);

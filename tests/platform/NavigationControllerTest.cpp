@@ -285,6 +285,17 @@ TEST_F(NavigationControllerTest, TheBackItemGivesWayToALeftItemOrToHidingIt)
     own->setEnabled(false);
     QTest::mouseClick(bar->leftItemView(), Qt::LeftButton);
     EXPECT_EQ(taps, 1);
+
+    // A disabled bar draws its items as disabled ones, and they do not act either.
+    const QImage disabledItem = bar->leftItemView()->grab().toImage();
+    own->setEnabled(true);
+    const QImage enabledItem = bar->leftItemView()->grab().toImage();
+    EXPECT_NE(enabledItem, disabledItem);
+    bar->setEnabled(false);
+    EXPECT_EQ(bar->leftItemView()->grab().toImage(), disabledItem);
+    QTest::mouseClick(bar->leftItemView(), Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    bar->setEnabled(true);
 }
 
 TEST_F(NavigationControllerTest, TheBarFollowsItsItemsRightItemsAndCustomViews)

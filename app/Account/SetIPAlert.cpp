@@ -42,7 +42,11 @@ SetIPAlert::SetIPAlert(const QRectF& frame, QWidget* parent)
     loadview();
 }
 
-SetIPAlert::~SetIPAlert() = default;
+SetIPAlert::~SetIPAlert()
+{
+    // Before the fields go: giving up the keyboard as they do may post a keyboard notification.
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+}
 
 SetIPAlert::ShureIpBlock SetIPAlert::shureipblock() const
 {

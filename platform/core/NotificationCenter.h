@@ -20,7 +20,9 @@ struct Notification {
 // Delivers every post synchronously, on the posting thread, to the observers of that name in the
 // order they subscribed. An observation belongs to its observer object: it ends when the observer
 // is destroyed or removes itself, so a handler never runs after the object it belongs to is gone.
-// An observer removed during a delivery is not called afterwards.
+// The end comes with QObject's own destruction, after the subclass's destructor: an observer whose
+// children may post while they are destroyed removes itself in its destructor. An observer
+// removed during a delivery is not called afterwards.
 class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;

@@ -88,7 +88,7 @@ void LoginViewController::viewDidLoad()
     separator->setBackgroundColor(kLineColor);
     box->addSubview(separator);
 
-    plat::Button* next = ButtonExtension::buttonWithTitle(QStringLiteral("登  录"), QString(),
+    plat::Button* next = ButtonExtension::buttonWithTitle(QStringLiteral("登  录"), QString(), this,
                                                           [this](plat::Button*) { nextaction(); });
     next->setFrame(QRectF(box->frame().left(), box->frame().bottom() + H * 15 / 667, boxSize.width(), half));
     next->setBackgroundColor(kEnabledColor);
@@ -111,9 +111,8 @@ void LoginViewController::setTextFieldLeftPadding(plat::TextField* field, qreal 
 
 void LoginViewController::zb_bindViewModel()
 {
-    const auto changed = [this](const QString&) { updateNextButton(); };
-    username()->onTextChanged = changed;
-    password()->onTextChanged = changed;
+    connect(username(), &plat::TextField::textChanged, this, &LoginViewController::updateNextButton, Qt::UniqueConnection);
+    connect(password(), &plat::TextField::textChanged, this, &LoginViewController::updateNextButton, Qt::UniqueConnection);
     updateNextButton();
 }
 
@@ -136,9 +135,9 @@ void LoginViewController::setaction(plat::Button*)
 {
     if (!SetIPAlert::topView())
         return;
-    auto* alert = ZbView::create<SetIPAlert>();
+    auto* alert = ZbView::make<SetIPAlert>();
     alert->show();
-    alert->setShureipblock([](const QString& address, const QString& workNumber, const QString& password) {
+    alert->setShureipblock(this, [](const QString& address, const QString& workNumber, const QString& password) {
         // The scheme goes in front of whatever was typed, as typed.
         const QString base = QStringLiteral("http://") + address;
         NetworkModel::sharedNetworkModel().NexhttpRequest(

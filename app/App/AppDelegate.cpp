@@ -48,8 +48,8 @@ bool AppDelegate::didFinishLaunchingWithOptions()
     NetworkModel::sharedNetworkModel().startMonitoring();
 
     // 5. The root follows every sign-in and sign-out for the rest of the process.
-    loginState_ = plat::NotificationCenter::defaultCenter().addObserver(
-        kLoginStateChange, [this](const plat::Notification& note) { loginStateChanged(note.object.toBool()); });
+    plat::NotificationCenter::defaultCenter().addObserver(
+        this, kLoginStateChange, [this](const plat::Notification& note) { loginStateChanged(note.object.toBool()); });
 
     // 6. The first root follows the archived account (its first use loads the archive).
     const bool signedIn = UserDatas::sharedMemory()->userid().has_value();

@@ -27,8 +27,6 @@ private:
     // The root switch: a fresh order list in the navigation controller when signed in, a fresh
     // sign-in screen when not.
     void loginStateChanged(bool signedIn);
-
-    plat::ObservationToken loginState_;
 };
 
 } // namespace app

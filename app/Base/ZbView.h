@@ -17,7 +17,7 @@ public:
 
     // Makes a view of class T with a zero frame and runs init().
     template <typename T, typename... Args>
-    static T* create(Args&&... args)
+    static T* make(Args&&... args)
     {
         T* view = new T(std::forward<Args>(args)...);
         view->init();
@@ -25,7 +25,7 @@ public:
     }
     // Makes a view of class T and runs initWithViewModel(viewModel).
     template <typename T>
-    static T* createWithViewModel(QObject* viewModel)
+    static T* makeWithViewModel(QObject* viewModel)
     {
         T* view = new T();
         view->initWithViewModel(viewModel);

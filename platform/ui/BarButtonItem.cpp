@@ -1,19 +1,22 @@
 #include "platform/ui/BarButtonItem.h"
 
+#include "platform/core/Release.h"
+
 namespace plat {
 
-BarButtonItem::BarButtonItem(const QString& imageName, Style style, std::function<void()> action, QObject* parent)
+BarButtonItem::BarButtonItem(const QString& imageName, Style style, QObject* target, std::function<void()> action,
+                             QObject* parent)
     : QObject(parent)
     , imageName_(imageName)
     , style_(style)
-    , action_(std::move(action))
+    , action_(target, std::move(action))
 {
 }
 
-BarButtonItem::BarButtonItem(const QString& title, std::function<void()> action, QObject* parent)
+BarButtonItem::BarButtonItem(const QString& title, QObject* target, std::function<void()> action, QObject* parent)
     : QObject(parent)
     , title_(title)
-    , action_(std::move(action))
+    , action_(target, std::move(action))
 {
 }
 
@@ -25,9 +28,9 @@ BarButtonItem::BarButtonItem(View* customView, QObject* parent)
 
 BarButtonItem::~BarButtonItem()
 {
-    // A custom view that no bar has taken over goes with its item.
-    if (customView_ && !customView_->parentWidget())
-        delete customView_.data();
+    // The custom view goes with its item: at once when no bar shows it, else once control is
+    // back in the event loop.
+    release(customView_);
 }
 
 void BarButtonItem::setEnabled(bool enabled)
@@ -38,10 +41,8 @@ void BarButtonItem::setEnabled(bool enabled)
 
 void BarButtonItem::trigger()
 {
-    if (enabled_ && action_) {
-        auto action = action_; // the action may release the item
-        action();
-    }
+    if (enabled_)
+        action_(); // called on a copy: the action may release the item
 }
 
 void NavigationItem::setTitle(const QString& title)
@@ -60,8 +61,7 @@ void NavigationItem::setLeftBarButtonItem(BarButtonItem* item)
 {
     if (left_ == item)
         return;
-    if (left_)
-        left_->deleteLater();
+    release(left_, Release::Later); // possibly the item whose tap is being handled
     left_ = item;
     if (item) {
         item->setParent(this);
@@ -94,7 +94,7 @@ void NavigationItem::setRightBarButtonItems(const QList<BarButtonItem*>& items)
 {
     for (const auto& old : right_)
         if (old && !items.contains(old.data()))
-            old->deleteLater();
+            release(old, Release::Later);
     right_.clear();
     for (BarButtonItem* item : items) {
         item->setParent(this);

@@ -6,18 +6,21 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/core/ContextCallback.h"
 #include "platform/ui/View.h"
 
 namespace plat {
 
-// An item of a navigation bar: an image or a title with an action, or a custom view.
+// An item of a navigation bar: an image or a title with an action, or a custom view. The action
+// belongs to its target: once the target is destroyed a tap does nothing.
 class BarButtonItem : public QObject {
     Q_OBJECT
 public:
     enum class Style { Plain, Done };
 
-    BarButtonItem(const QString& imageName, Style style, std::function<void()> action, QObject* parent = nullptr);
-    BarButtonItem(const QString& title, std::function<void()> action, QObject* parent = nullptr);
+    BarButtonItem(const QString& imageName, Style style, QObject* target, std::function<void()> action,
+                  QObject* parent = nullptr);
+    BarButtonItem(const QString& title, QObject* target, std::function<void()> action, QObject* parent = nullptr);
     // The item shows the view (the bar takes it over while the item is shown).
     explicit BarButtonItem(View* customView, QObject* parent = nullptr);
     ~BarButtonItem() override;
@@ -39,7 +42,7 @@ private:
     QString imageName_;
     QString title_;
     Style style_ = Style::Plain;
-    std::function<void()> action_;
+    ContextCallback<void()> action_;
     QPointer<View> customView_;
     bool enabled_ = true;
 };

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include "platform/core/Bundle.h"
+#include "platform/core/Release.h"
 #include "platform/ui/ScreenProfile.h"
 
 namespace plat {
@@ -91,7 +92,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         QColor color = NavigationBar::appearance().tintColor.resolved();
-        if (!item_->isEnabled())
+        if (!item_->isEnabled() || !isEnabled()) // the item's own state, or a disabled bar
             color.setAlphaF(color.alphaF() * 0.35);
         else if (pressed_)
             color.setAlphaF(color.alphaF() * 0.3);
@@ -248,7 +249,7 @@ void NavigationBar::releaseItemViews()
         v->hide();
         if (dynamic_cast<BarItemView*>(v.data())) {
             // Possibly the view whose tap is being handled right now.
-            v->deleteLater();
+            release(v, Release::Later);
         } else if (v->parentWidget() == this) {
             // A custom view or title view goes back to its item, which keeps it.
             v->setParent(nullptr);
@@ -279,12 +280,8 @@ void NavigationBar::reload()
     if (!left && top && back_ && !top->hidesBackButton()) {
         const QString backTitle = back_->title();
         if (!defaultBack_ || defaultBack_->title() != backTitle) {
-            if (defaultBack_)
-                defaultBack_->deleteLater();
-            defaultBack_ = new BarButtonItem(backTitle, [this] {
-                if (auto action = backAction_)
-                    action();
-            }, this);
+            release(defaultBack_, Release::Later); // possibly the item whose tap is being handled
+            defaultBack_ = new BarButtonItem(backTitle, this, [this] { emit backItemTapped(); }, this);
         }
         left = defaultBack_;
     }

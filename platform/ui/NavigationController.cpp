@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "platform/core/Release.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
 
@@ -311,7 +312,7 @@ struct NavigationController::Private {
         transition.reset();
         if (animation) {
             animation->stop();
-            animation->deleteLater();
+            release(animation, Release::Later);
         }
         if (t.cancelled) {
             // An edge swipe that sprang back: the top stays.
@@ -338,7 +339,7 @@ struct NavigationController::Private {
                 t.to->viewDidAppear(t.animated);
         }
         if (!t.push && t.from)
-            t.from->deleteLater();
+            release(t.from, Release::Later);
     }
 
     // Ends a running slide at once (a new push or pop, or the view going away).
@@ -515,10 +516,9 @@ NavigationController::~NavigationController()
         d_->container->onShown = nullptr;
     }
     if (d_->bar) {
-        d_->bar->setBackAction(nullptr);
+        disconnect(d_->bar, nullptr, this, nullptr);
         d_->bar->setItems(nullptr, nullptr);
-        if (!d_->bar->parentWidget())
-            delete d_->bar.data();
+        release(d_->bar);
     }
 }
 
@@ -547,7 +547,7 @@ NavigationBar* NavigationController::navigationBar()
 {
     if (!d_->bar) {
         d_->bar = new NavigationBar();
-        d_->bar->setBackAction([this] { popViewControllerAnimated(true); });
+        connect(d_->bar, &NavigationBar::backItemTapped, this, [this] { popViewControllerAnimated(true); });
         d_->updateBar();
     }
     return d_->bar;
@@ -578,7 +578,7 @@ ViewController* NavigationController::popViewControllerAnimated(bool animated)
     ViewController* from = d_->stack.takeLast();
     if (!d_->container) {
         from->removeFromParentViewController();
-        from->deleteLater();
+        release(from, Release::Later); // the caller gets it back
         d_->updateBar();
         return from;
     }

@@ -91,13 +91,13 @@ void inCallOrder(Block call)
 }
 
 // The text as plain text: line feeds become line separators, nothing else is interpreted.
-QTextLayout* makeTextLayout(const QString& text, const QFont& font, qreal width, QSizeF* size)
+std::unique_ptr<QTextLayout> makeTextLayout(const QString& text, const QFont& font, qreal width, QSizeF* size)
 {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
     plain.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    auto* layout = new QTextLayout(plain, font);
+    auto layout = std::make_unique<QTextLayout>(plain, font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -121,7 +121,7 @@ QSizeF measureText(const QString& text, const QFont& font)
     if (text.isEmpty())
         return {0, 0};
     QSizeF size;
-    delete makeTextLayout(text, font, kMaxTextWidth, &size);
+    makeTextLayout(text, font, kMaxTextWidth, &size);
     return size;
 }
 
@@ -154,12 +154,12 @@ ProgressOverlay* ProgressOverlay::shared()
     return slot;
 }
 
-ProgressOverlay::Style ProgressOverlay::style()
+ProgressOverlay::Style ProgressOverlay::defaultStyle()
 {
     return styleSlot();
 }
 
-void ProgressOverlay::setStyle(const Style& style)
+void ProgressOverlay::setDefaultStyle(const Style& style)
 {
     inCallOrder([style] {
         styleSlot() = style;
@@ -350,7 +350,7 @@ void ProgressOverlay::paintEvent(QPaintEvent*)
     if (!g.text.isEmpty()) {
         const QFont font = style.font.toQFont();
         QSizeF size;
-        std::unique_ptr<QTextLayout> layout(makeTextLayout(text_, font, g.text.width(), &size));
+        const std::unique_ptr<QTextLayout> layout = makeTextLayout(text_, font, g.text.width(), &size);
         painter.save();
         painter.setClipRect(g.text);
         painter.setPen(foreground);

@@ -51,8 +51,9 @@ public:
     // it shows on, so keep no pointer to it: ask again each time.
     static ProgressOverlay* shared();
 
-    static Style style();
-    static void setStyle(const Style& style);
+    // The look of every message (QWidget's style() is Qt's widget style, not this).
+    static Style defaultStyle();
+    static void setDefaultStyle(const Style& style);
     static void setOffsetFromCenter(const QPointF& offset);
 
     static void showStatus(const QString& text);

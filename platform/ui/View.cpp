@@ -14,6 +14,7 @@
 #include <QVariantAnimation>
 
 #include "platform/core/Dispatch.h"
+#include "platform/core/Release.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -205,7 +206,7 @@ public:
             apply_ = nullptr;
             owner->settle(property_);
             end(true);
-            deleteLater();
+            release(this, Release::Later);
         });
     }
     ~PropertyAnimation() override { end(false); }
@@ -216,7 +217,7 @@ public:
         apply_ = nullptr;
         end(false);
         stop();
-        deleteLater();
+        release(this, Release::Later);
     }
 
 protected:
@@ -585,7 +586,7 @@ void View::removeFromSuperview()
 {
     hide();
     setParent(nullptr);
-    deleteLater();
+    release(this, Release::Later);
 }
 
 QSizeF View::sizeThatFits(const QSizeF&) const

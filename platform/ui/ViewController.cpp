@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QVariantAnimation>
 
+#include "platform/core/Release.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
@@ -54,7 +55,7 @@ struct ViewController::Modal {
         if (m.animation) {
             m.animation->disconnect();
             m.animation->stop();
-            m.animation->deleteLater();
+            release(m.animation, Release::Later);
         }
         const auto done = std::move(m.done);
         m.done = nullptr;
@@ -129,10 +130,7 @@ ViewController::~ViewController()
             child->parent_ = nullptr;
     if (parent_)
         parent_->children_.removeAll(this);
-    if (view_ && !view_->parentWidget())
-        delete view_.data();
-    else if (view_)
-        view_->deleteLater();
+    release(view_);
 }
 
 View* ViewController::view()
@@ -220,7 +218,7 @@ bool ViewController::presentViewController(ViewController* controller, bool anim
     if (presented_ || !host) {
         qWarning(presented_ ? "ViewController: already presenting a controller" : "ViewController: no window to present in");
         if (!controller->parent())
-            controller->deleteLater();
+            release(controller, Release::Later); // the caller may still hold it
         return false;
     }
 
@@ -325,7 +323,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                        completion();
                    // Released once control is back in the event loop, unless presented again.
                    if (dismissed && !dismissed->presenting_)
-                       dismissed->deleteLater();
+                       release(dismissed, Release::Later);
                });
 }
 

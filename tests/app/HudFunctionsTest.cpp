@@ -29,7 +29,7 @@ plat::Label* addLabel(plat::View* parent, const QRectF& frame, const QString& te
     auto* label = new plat::Label;
     label->setFrame(frame);
     label->setText(text);
-    label->setFont(plat::Font::unadjustedSystemFontOfSize(size));
+    label->setTextFont(plat::Font::unadjustedSystemFontOfSize(size));
     label->setTextColor(color);
     parent->addSubview(label);
     return label;
@@ -74,7 +74,7 @@ protected:
     {
         app::HUDDismiss();
         delete window_.data();
-        ProgressOverlay::setStyle({});
+        ProgressOverlay::setDefaultStyle({});
         testenv::drainMainQueue();
     }
 
@@ -239,7 +239,7 @@ TEST_F(HudFunctionsTest, TheOverlayTextIsFifteenPointsOnEveryDeviceAfterTheFontS
         // Whether the hook runs before or after the scaling is installed, the overlay keeps 15.
         app::ZbHUDTool::load();
         app::HUDShowInfo(text);
-        EXPECT_DOUBLE_EQ(ProgressOverlay::style().font.pointSize, 15.0);
+        EXPECT_DOUBLE_EQ(ProgressOverlay::defaultStyle().font.pointSize, 15.0);
         const QSizeF size = overlay()->textFrame().size();
         EXPECT_NEAR(size.width(), fifteen.horizontalAdvance(text), 1.0);
         EXPECT_NEAR(size.height(), fifteen.height(), 1.5);

@@ -118,7 +118,7 @@ TEST(LoginViewController, LayoutOnPhoneAndTablet)
         expectRect(vc->password()->frame(), c.password, "password");
         for (plat::TextField* field : {vc->username(), vc->password()}) {
             EXPECT_EQ(field->lineEdit()->geometry().left(), qRound(c.padding)) << "text inset W·10/375";
-            EXPECT_EQ(field->font(), plat::Font::systemFontOfSize(16));
+            EXPECT_EQ(field->textFont(), plat::Font::systemFontOfSize(16));
             EXPECT_EQ(field->lineEdit()->palette().color(QPalette::PlaceholderText), QColor(180, 180, 180));
         }
         EXPECT_EQ(vc->username()->placeholder(), QStringLiteral("请输入工号"));
@@ -194,8 +194,9 @@ TEST(LoginViewController, WithoutAServerAddressItAsksForOneAndSendsNothing)
     LoginScreen s{QStringLiteral("iphone")};
     ASSERT_TRUE(s.exposed_);
     int loginPosts = 0;
-    const plat::ObservationToken token = plat::NotificationCenter::defaultCenter().addObserver(
-        app::kLoginStateChange, [&](const plat::Notification&) { ++loginPosts; });
+    QObject observer;
+    plat::NotificationCenter::defaultCenter().addObserver(&observer, app::kLoginStateChange,
+                                                          [&](const plat::Notification&) { ++loginPosts; });
     s.controller_->username()->setText(QStringLiteral("W0042"));
     s.controller_->password()->setText(QStringLiteral("secret"));
     s.tap(s.controller_->nextbtn());
@@ -245,8 +246,9 @@ protected:
         app::NetworkModel::sharedNetworkModel().setHttpsession(app::NetworkModel::makeHttpSession());
         screen_ = std::make_unique<LoginScreen>(QStringLiteral("iphone"));
         ASSERT_TRUE(screen_->exposed_);
-        loginPosts_ = plat::NotificationCenter::defaultCenter().addObserver(
-            app::kLoginStateChange, [this](const plat::Notification& n) { posted_.push_back(n.object.toBool()); });
+        loginPosts_ = std::make_unique<QObject>();
+        plat::NotificationCenter::defaultCenter().addObserver(
+            loginPosts_.get(), app::kLoginStateChange, [this](const plat::Notification& n) { posted_.push_back(n.object.toBool()); });
     }
 
     void TearDown() override
@@ -300,7 +302,7 @@ protected:
 
     testenv::ScriptedHttpServer server_;
     std::unique_ptr<LoginScreen> screen_;
-    plat::ObservationToken loginPosts_;
+    std::unique_ptr<QObject> loginPosts_; // the observer of the sign-in posts
     std::vector<bool> posted_;
 };
 

@@ -113,7 +113,7 @@ protected:
         model().setHttpsession(nullptr); // requests still in flight end silently
         model().setNetworkStats(NetworkModel::NotDetermined);
         app::HUDDismiss();
-        ProgressOverlay::setStyle({});
+        ProgressOverlay::setDefaultStyle({});
         testenv::drainMainQueue();
     }
 

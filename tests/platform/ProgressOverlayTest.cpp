@@ -37,7 +37,7 @@ class ProgressOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgressOverlay::setStyle(testStyle());
+        ProgressOverlay::setDefaultStyle(testStyle());
         window_ = new plat::Window;
         window_->makeKeyAndVisible();
     }
@@ -46,7 +46,7 @@ protected:
     {
         ProgressOverlay::dismiss();
         delete window_.data();
-        ProgressOverlay::setStyle({});
+        ProgressOverlay::setDefaultStyle({});
         testenv::drainMainQueue();
     }
 
@@ -57,7 +57,7 @@ protected:
         auto* button = new plat::Button;
         button->setFrame(frame);
         button->setTitle(QStringLiteral("tap"));
-        button->addTarget(this, "tap", [taps](plat::Button*) { ++*taps; });
+        button->addTarget(button, "tap", [taps](plat::Button*) { ++*taps; });
         window_->addSubview(button);
         return button;
     }
@@ -144,7 +144,7 @@ TEST_F(ProgressOverlayTest, DisplayTimeGrowsWithTheTextBetweenTheMinimumAndFiveS
         EXPECT_DOUBLE_EQ(ProgressOverlay::displayDuration(c.text, c.minimum), c.expected);
         auto style = testStyle();
         style.minimumDismissTimeInterval = c.minimum;
-        ProgressOverlay::setStyle(style);
+        ProgressOverlay::setDefaultStyle(style);
         ProgressOverlay::showInfo(c.text);
         ASSERT_TRUE(overlay()->scheduledDismissDelay().has_value());
         EXPECT_NEAR(*overlay()->scheduledDismissDelay(), c.expected, 0.001);
@@ -214,7 +214,7 @@ TEST_F(ProgressOverlayTest, TouchesBeneathAreBlockedWhileAMessageShows)
     // Without a mask, touches pass through.
     auto style = testStyle();
     style.maskType = ProgressOverlay::MaskType::None;
-    ProgressOverlay::setStyle(style);
+    ProgressOverlay::setDefaultStyle(style);
     ProgressOverlay::showInfo(QStringLiteral("x"));
     tapAt(button->frame().center());
     EXPECT_EQ(taps, 3);

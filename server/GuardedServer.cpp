@@ -36,8 +36,11 @@ GuardedServer::GuardedServer(ConnectionLimits limits)
         current_->refusal->writeTo(response);
         return response.status;
     });
-    // Runs as the reply's headers are made: the client learns that the connection ends.
+    // Runs as the reply's headers are made: the client learns that the connection ends, and the
+    // length of a reply the library writes without one (the answer to "Expect").
     set_post_routing_handler([this](const Request&, Response& response) {
+        if (!response.body.empty() && !response.has_header("Content-Length"))
+            response.set_header("Content-Length", std::to_string(response.body.size()));
         if (current_ && !keepsOpen(*current_)) {
             response.headers.erase("Keep-Alive");
             response.headers.erase("Connection");

@@ -12,7 +12,7 @@ namespace servertest {
 namespace {
 
 // The most memory the server may hold at any time through the table below, whose requests ask
-// it to hold from 64 MiB up to 1 GiB. A server that held any of them would pass it.
+// it to hold from 64 MiB to 300 MiB. A server that held any of them would exceed it.
 constexpr qint64 kPeakMemoryBoundKiB = 48 * 1024;
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr auto kReplyWait = std::chrono::seconds(5);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "RequestGate.h"
+
 namespace httplib {
 class Server;
 struct Request;
@@ -12,6 +14,7 @@ class ContentReader;
 namespace wsserver {
 
 class Database;
+class GuardedServer;
 class UploadStore;
 
 // The five endpoints of the workshop server and the answers to everything else.
@@ -19,8 +22,8 @@ class Routes {
 public:
     Routes(Database& database, const UploadStore& uploads, std::int64_t maxUploadBytes);
 
-    // Registers the endpoints, the error and exception handlers and the request log.
-    void install(httplib::Server& server);
+    // Registers the endpoints, the gate, the error and exception handlers and the request log.
+    void install(GuardedServer& server);
 
     void login(const httplib::Request& request, httplib::Response& response);
     void workOrderList(const httplib::Request& request, httplib::Response& response);
@@ -31,7 +34,7 @@ public:
 private:
     Database& database_;
     const UploadStore& uploads_;
-    std::int64_t maxUploadBytes_;
+    RequestGate gate_;
 };
 
 } // namespace wsserver

@@ -4,7 +4,7 @@
 //
 // Listens on 127.0.0.1 only. The first line on stdout is "listening on 127.0.0.1:<port>".
 // DIR holds the database (workshop.db) and the uploaded PDFs (uploads/). SIGTERM or SIGINT stops
-// the server cleanly.
+// the server: it stops accepting at once and gives requests in flight a short grace.
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +24,7 @@
 
 #include "Database.h"
 #include "DemoSeed.h"
+#include "GuardedServer.h"
 #include "Routes.h"
 #include "ServerOptions.h"
 #include "UploadStore.h"
@@ -70,11 +71,12 @@ int main(int argc, char** argv)
             return fail("cannot create the data folder " + options->dataDir);
         Database database(dataDir.filePath(QStringLiteral("workshop.db")));
         const UploadStore uploads(dataDir.filePath(QStringLiteral("uploads")));
+        if (const int removed = uploads.removeUnrecorded(database.storedNames()))
+            std::fprintf(stderr, "workshop-server: removed %d stored files of uploads never recorded\n", removed);
         if (options->demo && seedDemo(database, uploads, QDateTime::currentDateTime()))
             std::fprintf(stderr, "workshop-server: demo workshop seeded (workers 8001 to 8004)\n");
 
-        httplib::Server server;
-        server.set_keep_alive_timeout(2);
+        GuardedServer server;
         server.set_tcp_nodelay(true);
         // Plain SO_REUSEADDR: a port already taken by another server is an error, never shared.
         server.set_socket_options([](int sock) {
@@ -99,10 +101,10 @@ int main(int argc, char** argv)
         std::thread stopper([&] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
-            // stop() only acts while the server runs; repeat it until the listening loop has ended,
-            // so that a signal arriving just before the loop starts is not lost.
+            // Stopping only acts while the server runs; repeat it until the listening loop has
+            // ended, so that a signal arriving just before the loop starts is not lost.
             while (listening) {
-                server.stop();
+                server.beginStop();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });

@@ -186,7 +186,7 @@ std::optional<zQuadrilateral> mapForImageView(const std::optional<zQuadrilateral
     if (!quad || image.isNull() || !imageView)
         return std::nullopt;
     const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImage(
-        image, imageView->bounds().size(), static_cast<unsigned>(imageView->contentMode()));
+        image, imageView->bounds().size(), imageView->contentMode());
     if (!param)
         return std::nullopt;
     zQuadrilateral mapped = quad->copy();

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationBarAppearance.h"
 #include "platform/ui/View.h"
 

@@ -1,9 +1,9 @@
-#include "platform/vision/OutlinePolish.h"
+#include "platform/vision/detail/OutlinePolish.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vision/OutlineAppearance.h"
+#include "platform/vision/detail/OutlineAppearance.h"
 
 namespace plat::vision_detail {
 

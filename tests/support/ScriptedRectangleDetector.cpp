@@ -1,4 +1,4 @@
-#include "platform/vision/ScriptedRectangleDetector.h"
+#include "support/ScriptedRectangleDetector.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "platform/vision/OutlineAppearance.h"
+#include "platform/vision/detail/OutlineAppearance.h"
 
 #include <algorithm>
 #include <cmath>

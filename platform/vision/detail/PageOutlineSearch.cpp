@@ -1,4 +1,4 @@
-#include "platform/vision/PageOutlineSearch.h"
+#include "platform/vision/detail/PageOutlineSearch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/vision/ImageMat.h"
-#include "platform/vision/OutlineAppearance.h"
-#include "platform/vision/OutlineLines.h"
-#include "platform/vision/OutlinePolish.h"
+#include "platform/vision/detail/ImageMat.h"
+#include "platform/vision/detail/OutlineAppearance.h"
+#include "platform/vision/detail/OutlineLines.h"
+#include "platform/vision/detail/OutlinePolish.h"
 
 namespace plat::vision_detail {
 

@@ -1,4 +1,4 @@
-#include "platform/vision/OutlineLines.h"
+#include "platform/vision/detail/OutlineLines.h"
 
 #include <algorithm>
 #include <array>

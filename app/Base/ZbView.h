@@ -3,12 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/View.h"
-
-namespace plat {
-class LoadMoreFooter;
-class RefreshHeader;
-} // namespace plat
 
 namespace app {
 

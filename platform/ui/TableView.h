@@ -8,13 +8,13 @@
 #include <QPointer>
 
 #include "platform/ui/EmptyDataView.h"
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 
 namespace plat {
 
-class LoadMoreFooter;
-class RefreshHeader;
 class TableView;
 
 // What a table shows and what a tap on a row does.

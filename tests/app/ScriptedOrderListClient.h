@@ -61,7 +61,11 @@ struct OrderListScript {
     {
         QJsonArray out;
         for (int i = 1; i <= n; ++i)
-            out.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("car_number"), prefix + QString::number(i)}});
+            out.append(QJsonObject{{QStringLiteral("id"), i},
+                                   {QStringLiteral("car_number"), prefix + QString::number(i)},
+                                   {QStringLiteral("workordernum"), QStringLiteral("WX20240601%1").arg(i, 3, 10, QLatin1Char('0'))},
+                                   {QStringLiteral("realname"), QStringLiteral("陈静")},
+                                   {QStringLiteral("fmtcar_jcdatetime"), QStringLiteral("2024-06-01 08:%1").arg(i % 60, 2, 10, QLatin1Char('0'))}});
         return out;
     }
 };

@@ -38,6 +38,9 @@ void LoadMoreFooter::userScrolled()
 {
     if (!armed_ || loading_ || isHidden() || !scrollView_ || (header_ && header_->isRefreshing()))
         return;
+    // A pull down (at or above the top) asks for nothing, also on a list shorter than the view.
+    if (scrollView_->contentOffset().y() <= scrollView_->minimumOffsetY())
+        return;
     const qreal visibleBottom = scrollView_->contentOffset().y() + scrollView_->frame().height();
     // The footer's top in content coordinates: where it is drawn plus the offset.
     const qreal footerTop = frame().top() + scrollView_->contentOffset().y();

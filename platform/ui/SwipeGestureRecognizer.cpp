@@ -26,7 +26,7 @@ SwipeGestureRecognizer::~SwipeGestureRecognizer()
 bool SwipeGestureRecognizer::concerns(QObject* watched) const
 {
     auto* w = qobject_cast<QWidget*>(watched);
-    return view_ && w && (w == view_ || view_->isAncestorOf(w)) && view_->isVisible();
+    return view_ && w && (w == view_ || view_->isAncestorOf(w));
 }
 
 void SwipeGestureRecognizer::began(const QPointF& globalPos)

@@ -275,6 +275,7 @@ void TableView::layoutContent()
 void TableView::mousePressEvent(QMouseEvent* event)
 {
     draggedSincePress_ = false;
+    pressPosition_ = event->position();
     pressedRow_ = event->button() == Qt::LeftButton ? rowAtPoint(event->position()) : std::nullopt;
     event->accept();
 }
@@ -284,6 +285,10 @@ void TableView::mouseReleaseEvent(QMouseEvent* event)
     const std::optional<int> pressed = pressedRow_;
     pressedRow_.reset();
     if (!pressed || draggedSincePress_ || event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+        return;
+    // A finger that travelled (a sideways swipe, say) did not tap.
+    constexpr qreal kTapSlop = 10;
+    if ((event->position() - pressPosition_).manhattanLength() > kTapSlop)
         return;
     if (rowAtPoint(event->position()) == pressed)
         selectRow(*pressed);

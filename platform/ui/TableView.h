@@ -100,6 +100,7 @@ private:
     std::map<QString, std::vector<TableViewCell*>> reusable_;
     std::optional<int> selected_;
     std::optional<int> pressedRow_;
+    QPointF pressPosition_;
     bool draggedSincePress_ = false;
 };
 

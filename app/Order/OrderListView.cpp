@@ -61,6 +61,9 @@ plat::TableView* OrderListView::tableview()
     const qreal W = plat::ScreenProfile::current().size.width();
     tableview_ = new plat::TableView(this);
     tableview_->setObjectName(QStringLiteral("tableview"));
+    // The list, not the search field, has the focus when the screen opens: no keyboard until the
+    // worker taps the field.
+    tableview_->setFocusPolicy(Qt::StrongFocus);
     tableview_->setFrame(bounds());
     tableview_->setBackgroundColor(TqColorManager::sharedMemory().TqBackgrocolor());
     tableview_->setRowHeight(rowHeight());

@@ -1,6 +1,7 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QEvent>
 #include <QGraphicsEffect>
@@ -75,8 +76,10 @@ private:
 
 QRect roundedRect(const QRectF& r)
 {
-    const int left = qRound(r.left());
-    const int top = qRound(r.top());
+    // A side thinner than a pixel lies in the pixel its middle falls in (a rule along a bottom edge
+    // stays inside).
+    const int left = r.width() > 0 && r.width() < 1 ? int(std::floor(r.center().x())) : qRound(r.left());
+    const int top = r.height() > 0 && r.height() < 1 ? int(std::floor(r.center().y())) : qRound(r.top());
     // A view thinner than a pixel (a hairline) still covers one.
     const int width = std::max(qRound(r.right()) - left, r.width() > 0 ? 1 : 0);
     const int height = std::max(qRound(r.bottom()) - top, r.height() > 0 ? 1 : 0);

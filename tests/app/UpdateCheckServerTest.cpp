@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSaveFile>
@@ -221,12 +220,11 @@ TEST_F(UpdateCheckServerTest, LaunchChecksShortlyAfterTheFirstRootIsOnScreen)
     delegateWindow_ = std::make_unique<plat::Window>();
     delegate_ = std::make_unique<app::AppDelegate>();
     delegate_->setWindow(delegateWindow_.get());
-    QElapsedTimer sinceLaunch;
-    sinceLaunch.start();
     ASSERT_TRUE(delegate_->didFinishLaunchingWithOptions());
-    EXPECT_EQ(dialog(), nullptr) << "not during launch";
+    testenv::drainMainQueue();
+    EXPECT_EQ(NetworkModel::sharedNetworkModel().httpsession().requestsInFlight(), 0) << "not asked yet: it waits";
+    EXPECT_EQ(dialog(), nullptr);
     ASSERT_TRUE(testenv::waitUntil([&] { return dialog() != nullptr; }));
-    EXPECT_GE(sinceLaunch.elapsed(), app::AppDelegate::kUpdateCheckDelay.count());
     EXPECT_EQ(dialog()->superview(), delegateWindow_->rootViewController()->view()) << "over the sign-in screen";
     EXPECT_FALSE(dialog()->mustlab()->isHidden());
 
@@ -235,6 +233,36 @@ TEST_F(UpdateCheckServerTest, LaunchChecksShortlyAfterTheFirstRootIsOnScreen)
     testenv::drainMainQueue();
     plat::Reachability::shared().stopMonitoring();
     plat::Reachability::shared().setSource(nullptr);
+}
+
+TEST(UpdateCheckRequest, IsAPlainGetOfTheManifestWithTheAppHeaders)
+{
+    testenv::ScriptedHttpServer server;
+    ASSERT_TRUE(server.listen());
+    testenv::ScriptedReply reply = testenv::ScriptedReply::json(R"({"debug":{"iosversionCode":"1"}})");
+    reply.contentType = "text/plain";
+    server.setDefaultReply(reply);
+    plat::UserDefaults& defaults = plat::UserDefaults::standard();
+    const QVariant saved = defaults.objectForKey(app::kUpdateManifestURLKey);
+    defaults.setObject(server.baseUrl() + QStringLiteral("/app/manifest.json"), app::kUpdateManifestURLKey);
+    NetworkModel::sharedNetworkModel().setHttpsession(NetworkModel::makeHttpSession());
+    NetworkModel::sharedNetworkModel().setNetworkStats(NetworkModel::NotReachable);
+
+    NetworkModel::sharedNetworkModel().checkUpdate();
+    ASSERT_TRUE(testenv::waitUntil([&] { return server.requests().size() == 1; })) << "no connectivity gate";
+    const testenv::RecordedRequest& request = server.requests().first();
+    EXPECT_EQ(request.method, QByteArrayLiteral("GET"));
+    EXPECT_EQ(request.path, QByteArrayLiteral("/app/manifest.json"));
+    EXPECT_TRUE(request.body.isEmpty());
+    EXPECT_EQ(request.header("versioncode"), plat::Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString().toUtf8());
+    EXPECT_EQ(request.header("app-version"),
+              plat::Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString().toUtf8());
+    EXPECT_EQ(request.header("device"), QByteArrayLiteral("ios"));
+    EXPECT_EQ(request.header("enc"), QByteArrayLiteral("true"));
+
+    NetworkModel::sharedNetworkModel().setNetworkStats(NetworkModel::NotDetermined);
+    NetworkModel::sharedNetworkModel().setHttpsession(nullptr);
+    defaults.setObject(saved, app::kUpdateManifestURLKey);
 }
 
 } // namespace

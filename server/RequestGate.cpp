@@ -11,8 +11,8 @@ namespace wsserver {
 
 void Refusal::writeTo(httplib::Response& response) const
 {
-    if (allowPost)
-        response.set_header("Allow", "POST");
+    if (allow)
+        response.set_header("Allow", allow);
     replyError(response, code, message, httpStatus);
 }
 
@@ -34,8 +34,12 @@ std::optional<std::uint64_t> declaredBodyLength(const httplib::Request& request)
     return length;
 }
 
-RequestGate::RequestGate(std::vector<std::string> formPaths, std::string uploadPath, std::int64_t maxUploadBytes)
-    : formPaths_(std::move(formPaths)), uploadPath_(std::move(uploadPath)), maxUploadBytes_(maxUploadBytes)
+RequestGate::RequestGate(std::vector<std::string> formPaths, std::string uploadPath, std::int64_t maxUploadBytes,
+                         std::vector<std::string> readOnlyPaths)
+    : formPaths_(std::move(formPaths))
+    , uploadPath_(std::move(uploadPath))
+    , maxUploadBytes_(maxUploadBytes)
+    , readOnlyPaths_(std::move(readOnlyPaths))
 {
 }
 
@@ -46,10 +50,15 @@ QString RequestGate::tooLargeMessage() const
 
 std::optional<Refusal> RequestGate::methodAndPath(const std::string& method, const std::string& path) const
 {
+    if (std::find(readOnlyPaths_.begin(), readOnlyPaths_.end(), path) != readOnlyPaths_.end()) {
+        if (method != "GET" && method != "HEAD")
+            return Refusal{405, kWrongMethod, QStringLiteral("请使用GET请求"), "GET, HEAD"};
+        return std::nullopt;
+    }
     if (path != uploadPath_ && std::find(formPaths_.begin(), formPaths_.end(), path) == formPaths_.end())
         return Refusal{404, kUnknownPath, QStringLiteral("接口不存在")};
     if (method != "POST")
-        return Refusal{405, kWrongMethod, QStringLiteral("请使用POST请求"), true};
+        return Refusal{405, kWrongMethod, QStringLiteral("请使用POST请求"), "POST"};
     return std::nullopt;
 }
 

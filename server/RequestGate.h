@@ -21,7 +21,7 @@ struct Refusal {
     int httpStatus = 400;
     ErrorCode code = kBadRequest;
     QString message;
-    bool allowPost = false; // says which method the path takes
+    const char* allow = nullptr; // the methods the path takes, for an Allow header
 
     void writeTo(httplib::Response& response) const;
 };
@@ -31,8 +31,9 @@ struct Refusal {
 std::optional<std::uint64_t> declaredBodyLength(const httplib::Request& request);
 
 // What the server accepts once it has a request's head and before it reads a byte of its body:
-// the paths, POST only, bodies of a declared length within the limit of the endpoint, no content
-// coding. Nothing it lets through can make the server hold more than those limits.
+// the paths, POST only (GET and HEAD on the read-only paths), bodies of a declared length within
+// the limit of the endpoint, no content coding. Nothing it lets through can make the server hold
+// more than those limits.
 class RequestGate {
 public:
     // The largest form body.
@@ -44,12 +45,14 @@ public:
     // reads the raw body instead. Any header of this name from the client is dropped first.
     static constexpr const char* kBoundaryHeader = "X-Workshop-Multipart-Boundary";
 
-    RequestGate(std::vector<std::string> formPaths, std::string uploadPath, std::int64_t maxUploadBytes);
+    // Read-only paths take GET and HEAD, with at most a form body's length.
+    RequestGate(std::vector<std::string> formPaths, std::string uploadPath, std::int64_t maxUploadBytes,
+                std::vector<std::string> readOnlyPaths = {});
 
     // Nothing when the request may go on (the request then declares its body length, and an
     // upload carries its boundary in kBoundaryHeader instead of a multipart type).
     std::optional<Refusal> check(httplib::Request& request) const;
-    // A known path taking POST only: the refusal of any other method or of an unknown path.
+    // The refusal of an unknown path, or of a method the known path does not take.
     std::optional<Refusal> methodAndPath(const std::string& method, const std::string& path) const;
 
     // The worker's message for a file over the limit.
@@ -60,6 +63,7 @@ private:
     std::vector<std::string> formPaths_;
     std::string uploadPath_;
     std::int64_t maxUploadBytes_;
+    std::vector<std::string> readOnlyPaths_;
 };
 
 } // namespace wsserver

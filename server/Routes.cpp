@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -187,10 +188,12 @@ void guarded(httplib::Response& response, Run&& run)
 
 } // namespace
 
-Routes::Routes(Database& database, const UploadStore& uploads, std::int64_t maxUploadBytes)
+Routes::Routes(Database& database, const UploadStore& uploads, std::int64_t maxUploadBytes, std::string manifestFile)
     : database_(database)
     , uploads_(uploads)
-    , gate_({kLoginPath, kWorkOrderListPath, kAllTemplatePath, kWorkOrderFilesPath}, kUploadFilePath, maxUploadBytes)
+    , manifestFile_(std::move(manifestFile))
+    , gate_({kLoginPath, kWorkOrderListPath, kAllTemplatePath, kWorkOrderFilesPath}, kUploadFilePath, maxUploadBytes,
+            manifestFile_.empty() ? std::vector<std::string>() : std::vector<std::string>{kUpdateManifestPath})
 {
 }
 
@@ -210,6 +213,8 @@ void Routes::install(GuardedServer& server)
     server.Post(exactly(kUploadFilePath), [this](const Request& request, Response& response, const httplib::ContentReader& reader) {
         guarded(response, [&] { uploadFile(request, response, reader); });
     });
+    if (!manifestFile_.empty())
+        server.Get(exactly(kUpdateManifestPath), form(&Routes::updateManifest));
 
     // Paths, methods and body lengths are checked before a body is read.
     server.setGate([this](Request& request) { return gate_.check(request); });
@@ -324,6 +329,16 @@ void Routes::workOrderFiles(const httplib::Request& request, httplib::Response& 
     for (const HistoryEntry& entry : database_.uploadsOfOrder(orderId))
         rows.append(historyJson(entry));
     replyData(response, rows);
+}
+
+void Routes::updateManifest(const httplib::Request&, httplib::Response& response)
+{
+    // Read at every request, so that a manifest changed on disk is served at once.
+    QFile file(QString::fromStdString(manifestFile_));
+    if (!file.open(QIODevice::ReadOnly))
+        return replyError(response, kServerFailure, QStringLiteral("更新信息不可用"), 500);
+    const QByteArray text = file.readAll();
+    response.set_content(text.constData(), static_cast<std::size_t>(text.size()), "text/plain; charset=utf-8");
 }
 
 void Routes::uploadFile(const httplib::Request& request, httplib::Response& response,

@@ -1,6 +1,6 @@
 // workshop-server: the stand-in workshop server.
 //
-//   workshop-server --port N --data DIR [--demo] [--max-upload-mb N]
+//   workshop-server --port N --data DIR [--demo] [--max-upload-mb N] [--manifest FILE]
 //
 // Listens on 127.0.0.1 only. The first line on stdout is "listening on 127.0.0.1:<port>".
 // DIR holds the database (workshop.db) and the uploaded PDFs (uploads/). SIGTERM or SIGINT stops
@@ -21,6 +21,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include "Database.h"
 #include "DemoSeed.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv)
     umask(0077);
 
     try {
+        const QFileInfo manifest(QString::fromStdString(options->manifestFile));
+        if (!options->manifestFile.empty() && !(manifest.isFile() && manifest.isReadable()))
+            return fail("cannot read the manifest " + options->manifestFile);
         const QDir dataDir(QString::fromStdString(options->dataDir));
         if (!dataDir.mkpath(QStringLiteral(".")))
             return fail("cannot create the data folder " + options->dataDir);
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
             const int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        Routes routes(database, uploads, options->maxUploadBytes);
+        Routes routes(database, uploads, options->maxUploadBytes, options->manifestFile);
         routes.install(server);
 
         const std::string host = "127.0.0.1";

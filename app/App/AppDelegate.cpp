@@ -8,6 +8,7 @@
 #include "Order/OrderListViewController.h"
 #include "Tools/PageStoreRepair.h"
 #include "platform/core/AtomicFile.h"
+#include "platform/core/Dispatch.h"
 #include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/system/CrashReporter.h"
@@ -54,6 +55,9 @@ bool AppDelegate::didFinishLaunchingWithOptions()
     // 6. The first root follows the archived account (its first use loads the archive).
     const bool signedIn = UserDatas::sharedMemory()->userid().has_value();
     plat::NotificationCenter::defaultCenter().post(kLoginStateChange, signedIn);
+
+    // 7. The update check, once launch has returned and the first root is on screen.
+    plat::dispatchMainAfter(int(kUpdateCheckDelay.count()), this, [] { NetworkModel::sharedNetworkModel().checkUpdate(); });
     return true;
 }
 

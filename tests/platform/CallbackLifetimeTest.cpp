@@ -5,6 +5,7 @@
 #include "platform/core/ContextCallback.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
+#include "platform/system/UrlOpener.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
@@ -62,6 +63,15 @@ std::vector<testenv::CallbackKind> kinds(Holders& h)
                  return true;
              });
              return [&h] { h.navigation->interactivePopShouldBegin(); };
+         }},
+        {"URL opener handler",
+         [](QObject* owner, int* calls) -> std::function<void()> {
+             plat::UrlOpener::setHandler(owner, [calls](const QUrl&) {
+                 ++*calls;
+                 return true;
+             });
+             // Once the owner is gone the system is asked, which the offscreen platform declines.
+             return [] { plat::UrlOpener::openURL(QUrl(QStringLiteral("http://127.0.0.1:1/"))); };
          }},
         {"context callback",
          [&h](QObject* owner, int* calls) -> std::function<void()> {

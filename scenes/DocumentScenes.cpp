@@ -352,12 +352,15 @@ Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plai
     Scene scene;
     scene.image = QImage(size, QImage::Format_RGB32);
     const double h = size.height(), w = size.width();
+    // Sizes follow the picture's shorter side, so that an upright (portrait) scene holds its page
+    // as a landscape one does.
+    const double side = std::min(w, h);
     {
         QPainter p(&scene.image);
         paintBackground(p, rng, surface, size, withPage);
         if (withPage) {
             const bool outside = sceneClass == SceneClass::PartlyOutside;
-            const double pageH = h * (outside ? rng.uniform(0.95, 1.2) : rng.uniform(0.6, 0.85));
+            const double pageH = side * (outside ? rng.uniform(0.95, 1.2) : rng.uniform(0.6, 0.85));
             QPointF centre(w / 2 + rng.uniform(-0.12, 0.12) * w, h / 2 + rng.uniform(-0.06, 0.06) * h);
             if (outside)
                 centre.ry() = h / 2 + pageH * rng.uniform(0.2, 0.3);
@@ -372,10 +375,10 @@ Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plai
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(shade);
-            p.drawPolygon(quad.translated(h * 0.004, h * 0.006));
+            p.drawPolygon(quad.translated(side * 0.004, side * 0.006));
             drawPaper(p, content, quad);
             if (sceneClass == SceneClass::Finger)
-                paintFinger(p, rng, quad, h);
+                paintFinger(p, rng, quad, side);
             scene.hasPage = true;
             scene.corners = quad;
             scene.visiblePage = clipToConvex(quad, framePolygon(size));
@@ -387,7 +390,7 @@ Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plai
         if (rng.chance(0.3))
             castShadow(scene.image, rng);
         if (rng.chance(0.5))
-            scene.image = blurred(scene.image, rng.uniform(1.5, 3.0) * h / 720);
+            scene.image = blurred(scene.image, rng.uniform(1.5, 3.0) * side / 720);
         if (rng.chance(0.7))
             addNoise(scene.image, rng, rng.uniform(2, 7));
         if (rng.chance(0.7))

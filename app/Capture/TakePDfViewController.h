@@ -2,27 +2,53 @@
 
 #include <optional>
 
+#include <QPointer>
+
 #include "Base/ZbViewController.h"
 #include "Order/OrderModel.h"
+#include "platform/graphics/Image.h"
 
 namespace app {
 
-// The capture screen of one work order. For now it only holds its order; the camera, the pages
-// and the upload come with the capture screen itself.
+class CameraSessionView;
+class ImageShowAlert;
+
+// The capture screen of one work order: the live camera view with its shutter, the picture pop-up
+// and the order's page strip. The order list sets the order before the screen's view loads.
+// Main thread only.
 class TakePDfViewController : public ZbViewController {
     Q_OBJECT
 public:
+    // The strip holds at most this many pages; later pages are saved but not listed until the
+    // screen opens again.
+    static constexpr int kMaxStripPages = 80;
+
     explicit TakePDfViewController(QObject* parent = nullptr);
 
-    // Set before the view loads.
-    const std::optional<OrderModel>& ordermodel() const { return ordermodel_; }
+    const OrderModel& ordermodel() const { return ordermodel_; }
     void setOrdermodel(const OrderModel& order) { ordermodel_ = order; }
+
+    // The camera view, made on first use with the screen view's frame and the order.
+    CameraSessionView* rectangleCameraView();
+    // Adds a saved page to the end of the strip.
+    void addImageToBottom(const QString& pageName);
+    // The pop-up showing the last picture while it is up (tests).
+    ImageShowAlert* currentImageShowAlert() const;
+
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
 protected:
     void viewDidLoad() override;
 
 private:
-    std::optional<OrderModel> ordermodel_;
+    void pictureTaken(const std::optional<plat::Image>& picture);
+    void shutterBack();
+
+    OrderModel ordermodel_;
+    QPointer<CameraSessionView> rectangleCameraView_;
+    QPointer<ImageShowAlert> alert_;
 };
 
 } // namespace app

@@ -32,13 +32,14 @@ int bigEndian16(const uchar* p)
 
 // The orientation an APP1 segment's Exif data gives, or nothing when it holds no valid tag. Only
 // the first image directory (that of the picture itself) is read.
+// The orientations by their Exif tag values 1 to 8.
+constexpr ImageOrientation kByTag[] = {
+    ImageOrientation::Up,           ImageOrientation::UpMirrored, ImageOrientation::Down,          ImageOrientation::DownMirrored,
+    ImageOrientation::LeftMirrored, ImageOrientation::Right,      ImageOrientation::RightMirrored, ImageOrientation::Left,
+};
+
 std::optional<ImageOrientation> exifOrientation(const uchar* segment, qsizetype size)
 {
-    static constexpr ImageOrientation kByTag[] = {
-        ImageOrientation::Up,           ImageOrientation::UpMirrored, ImageOrientation::Down,
-        ImageOrientation::DownMirrored, ImageOrientation::LeftMirrored, ImageOrientation::Right,
-        ImageOrientation::RightMirrored, ImageOrientation::Left,
-    };
     if (size < 6 + 8 || QByteArrayView(segment, 6) != QByteArrayView("Exif\0\0", 6))
         return std::nullopt;
     const uchar* tiff = segment + 6;
@@ -49,8 +50,9 @@ std::optional<ImageOrientation> exifOrientation(const uchar* segment, qsizetype 
     else if (tiff[0] != 'M' || tiff[1] != 'M')
         return std::nullopt;
     const auto u16 = [&](qint64 at) { return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1]; };
-    const auto u32 = [&](qint64 at) { return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16)
-                                                    : (quint32(u16(at)) << 16) | quint32(u16(at + 2)); };
+    const auto u32 = [&](qint64 at) {
+        return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16) : (quint32(u16(at)) << 16) | quint32(u16(at + 2));
+    };
     if (u16(2) != 42)
         return std::nullopt;
     const qint64 directory = u32(4);
@@ -135,9 +137,44 @@ Image decode(const QByteArray& data)
     return Image(pixels);
 }
 
+QByteArray withOrientationTag(const QByteArray& jpeg, ImageOrientation orientation)
+{
+    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8)
+        return {};
+    const int tag = int(std::find(std::begin(kByTag), std::end(kByTag), orientation) - std::begin(kByTag)) + 1;
+    // Exif header, big-endian TIFF header with the first directory at 8, one entry: Orientation,
+    // SHORT, one value; no next directory.
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25);
+    exif += char(tag);
+    exif += QByteArray(6, '\0');
+    const int length = int(exif.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += exif;
+    return QByteArray(jpeg).insert(2, segment);
+}
+
 QImage decodeStoredPixels(const QByteArray& data)
 {
     return readPixels(data, false);
+}
+
+QImage decodeStoredPixelsReduced(const QByteArray& data, int denominator)
+{
+    if (denominator <= 1)
+        return decodeStoredPixels(data);
+    const std::optional<JpegInfo> info = probeJpeg(data);
+    if (!info)
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    reader.setScaledSize(
+        QSize(std::max(1, info->pixelSize.width() / denominator), std::max(1, info->pixelSize.height() / denominator)));
+    return reader.read();
 }
 
 std::optional<JpegInfo> probeJpeg(const QByteArray& data)
@@ -177,8 +214,8 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
             const int height = bigEndian16(segment + 1);
             const int width = bigEndian16(segment + 3);
             const int components = segment[5];
-            if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4)
-                || length != 8 + 3 * components)
+            if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4) ||
+                length != 8 + 3 * components)
                 return std::nullopt;
             frame = JpegInfo{QSize(width, height), components, marker == 0xC2, ImageOrientation::Up};
         } else if (marker == 0xE1) {

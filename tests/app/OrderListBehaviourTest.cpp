@@ -233,8 +233,7 @@ TEST_P(OrderListBehaviourTest, ATapOnARowPushesOneCaptureScreenForThatOrder)
     ASSERT_EQ(s.nav->viewControllers().size(), 2);
     auto* capture = qobject_cast<app::TakePDfViewController*>(s.nav->topViewController());
     ASSERT_NE(capture, nullptr);
-    ASSERT_TRUE(capture->ordermodel().has_value());
-    EXPECT_EQ(capture->ordermodel()->orderid(), QStringLiteral("3"));
+    EXPECT_EQ(capture->ordermodel().orderid(), QStringLiteral("3"));
     EXPECT_EQ(s.table()->selectedRow(), std::nullopt) << "the highlight is cleared at once";
     ASSERT_TRUE(testenv::waitUntil([&] { return !s.nav->isTransitioning(); }));
     s.vm()->selectOrder(s.vm()->orderModelarry().at(0));

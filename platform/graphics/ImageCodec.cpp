@@ -35,9 +35,14 @@ int bigEndian16(const uchar* p)
 std::optional<ImageOrientation> exifOrientation(const uchar* segment, qsizetype size)
 {
     static constexpr ImageOrientation kByTag[] = {
-        ImageOrientation::Up,           ImageOrientation::UpMirrored, ImageOrientation::Down,
-        ImageOrientation::DownMirrored, ImageOrientation::LeftMirrored, ImageOrientation::Right,
-        ImageOrientation::RightMirrored, ImageOrientation::Left,
+        ImageOrientation::Up,
+        ImageOrientation::UpMirrored,
+        ImageOrientation::Down,
+        ImageOrientation::DownMirrored,
+        ImageOrientation::LeftMirrored,
+        ImageOrientation::Right,
+        ImageOrientation::RightMirrored,
+        ImageOrientation::Left,
     };
     if (size < 6 + 8 || QByteArrayView(segment, 6) != QByteArrayView("Exif\0\0", 6))
         return std::nullopt;
@@ -49,8 +54,9 @@ std::optional<ImageOrientation> exifOrientation(const uchar* segment, qsizetype 
     else if (tiff[0] != 'M' || tiff[1] != 'M')
         return std::nullopt;
     const auto u16 = [&](qint64 at) { return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1]; };
-    const auto u32 = [&](qint64 at) { return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16)
-                                                    : (quint32(u16(at)) << 16) | quint32(u16(at + 2)); };
+    const auto u32 = [&](qint64 at) {
+        return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16) : (quint32(u16(at)) << 16) | quint32(u16(at + 2));
+    };
     if (u16(2) != 42)
         return std::nullopt;
     const qint64 directory = u32(4);
@@ -135,6 +141,46 @@ Image decode(const QByteArray& data)
     return Image(pixels);
 }
 
+DecodedPicture decodeScaled(const QByteArray& data, const DecodeLimit& limit)
+{
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "png")
+        return {};
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isEmpty())
+        return {};
+    // The scaled size applies to the stored pixels, before the orientation turns them.
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize upright = turned ? stored.transposed() : stored;
+
+    double factor = 1.0;
+    if (!limit.within.isEmpty())
+        factor = std::min(
+            {factor, double(limit.within.width()) / upright.width(), double(limit.within.height()) / upright.height()});
+    if (limit.maxPixels > 0) {
+        const double pixels = double(upright.width()) * double(upright.height());
+        if (pixels > double(limit.maxPixels))
+            factor = std::min(factor, std::sqrt(double(limit.maxPixels) / pixels));
+    }
+    if (factor < 1.0) {
+        const QSize scaled(std::max(1, int(std::floor(stored.width() * factor))),
+                           std::max(1, int(std::floor(stored.height() * factor))));
+        reader.setScaledSize(scaled);
+    }
+    const QImage pixels = reader.read();
+    if (pixels.isNull())
+        return {};
+    return {Image(pixels), upright};
+}
+
 QImage decodeStoredPixels(const QByteArray& data)
 {
     return readPixels(data, false);
@@ -177,8 +223,8 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
             const int height = bigEndian16(segment + 1);
             const int width = bigEndian16(segment + 3);
             const int components = segment[5];
-            if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4)
-                || length != 8 + 3 * components)
+            if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4) ||
+                length != 8 + 3 * components)
                 return std::nullopt;
             frame = JpegInfo{QSize(width, height), components, marker == 0xC2, ImageOrientation::Up};
         } else if (marker == 0xE1) {

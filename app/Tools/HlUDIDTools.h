@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageCodec.h"
 
 namespace plat {
 class ViewController;
@@ -57,6 +58,10 @@ public:
     static std::optional<plat::Image> getSamllImageFrompath(const QString& group, const QString& name);
     // The picture of the page, or nothing when it is missing, unreadable or refused.
     static std::optional<plat::Image> getBigmageFrompath(const QString& group, const QString& name);
+    // The picture of the page decoded no larger than maxPixels (scaled down as it is read), with
+    // the picture's own size; nothing when it is missing, unreadable or refused.
+    static std::optional<plat::ImageCodec::DecodedPicture> getBigImageScaled(const QString& group, const QString& name,
+                                                                             const QSize& maxPixels);
     // Saves one page, replacing one of the same name: the capped JPEG picture first, then the
     // thumbnail (100 x 140 points), each written atomically. False when nothing was saved: a null
     // picture, a refused order id or page name, or a failed write. A page that could not be saved
@@ -87,8 +92,7 @@ public:
     // each page's picture stretched over the whole page. A stored picture within the size cap is
     // embedded byte for byte; a larger one goes through the cap first. Nothing for an empty list,
     // and nothing when a page's picture is missing, damaged or refused (reason then says why).
-    static std::optional<QByteArray> createPDFFromImgs(const QStringList& names, const QString& group,
-                                                       QString* reason = nullptr);
+    static std::optional<QByteArray> createPDFFromImgs(const QStringList& names, const QString& group, QString* reason = nullptr);
     // A new page name for the order: the current time in milliseconds since 1970 as decimal
     // digits, or the next free number when that one was already handed out for the order or is
     // taken by a page on disk. Never the same name twice per order in this process, whatever the

@@ -65,6 +65,21 @@ std::optional<plat::Image> HlUDIDTools::getBigmageFrompath(const QString& group,
     return readPageImage(group, name, pagestore::kPictureSuffix);
 }
 
+std::optional<plat::ImageCodec::DecodedPicture> HlUDIDTools::getBigImageScaled(const QString& group, const QString& name,
+                                                                               const QSize& maxPixels)
+{
+    const std::optional<QString> path = existingPageFile(group, name, pagestore::kPictureSuffix);
+    if (!path)
+        return std::nullopt;
+    const std::optional<QByteArray> data = pagestore::readRegularFile(*path);
+    if (!data)
+        return std::nullopt;
+    plat::ImageCodec::DecodedPicture picture = plat::ImageCodec::decodeScaled(*data, {maxPixels, 0});
+    if (picture.image.isNull())
+        return std::nullopt;
+    return picture;
+}
+
 bool HlUDIDTools::SaveImageBigAndSmal(const plat::Image& image, const QString& group, const QString& name)
 {
     if (image.isNull() || !pagestore::isPageName(name) || !pagestore::orderFolderName(group))
@@ -148,8 +163,7 @@ float HlUDIDTools::folderSizeAtPath()
         return 0;
     qint64 bytes = 0;
     // Links are counted as themselves and not followed.
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         bytes += fileSizeAtPath(it.next());
     return float(double(bytes) / double(1 << 20));
@@ -193,9 +207,11 @@ QString HlUDIDTools::newPageName(const QString& group)
     if (const auto it = lastHandedOut.find(group); it != lastHandedOut.end())
         candidate = std::max(candidate, it->second + 1);
     // A page already on disk under that name (from an earlier run) keeps it as well.
-    while (folder
-           && (pagestore::itemKind(pagestore::pageFile(*folder, QString::number(candidate), pagestore::kThumbnailSuffix)) != ItemKind::Missing
-               || pagestore::itemKind(pagestore::pageFile(*folder, QString::number(candidate), pagestore::kPictureSuffix)) != ItemKind::Missing))
+    while (folder &&
+           (pagestore::itemKind(pagestore::pageFile(*folder, QString::number(candidate), pagestore::kThumbnailSuffix)) !=
+                ItemKind::Missing ||
+            pagestore::itemKind(pagestore::pageFile(*folder, QString::number(candidate), pagestore::kPictureSuffix)) !=
+                ItemKind::Missing))
         ++candidate;
     lastHandedOut[group] = candidate;
     return QString::number(candidate);

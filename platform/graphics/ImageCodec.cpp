@@ -155,6 +155,46 @@ QByteArray withOrientationTag(const QByteArray& jpeg, ImageOrientation orientati
     return QByteArray(jpeg).insert(2, segment);
 }
 
+DecodedPicture decodeScaled(const QByteArray& data, const DecodeLimit& limit)
+{
+    if (data.isEmpty())
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format != "jpeg" && format != "png")
+        return {};
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isEmpty())
+        return {};
+    // The scaled size applies to the stored pixels, before the orientation turns them.
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize upright = turned ? stored.transposed() : stored;
+
+    double factor = 1.0;
+    if (!limit.within.isEmpty())
+        factor = std::min(
+            {factor, double(limit.within.width()) / upright.width(), double(limit.within.height()) / upright.height()});
+    if (limit.maxPixels > 0) {
+        const double pixels = double(upright.width()) * double(upright.height());
+        if (pixels > double(limit.maxPixels))
+            factor = std::min(factor, std::sqrt(double(limit.maxPixels) / pixels));
+    }
+    if (factor < 1.0) {
+        const QSize scaled(std::max(1, int(std::floor(stored.width() * factor))),
+                           std::max(1, int(std::floor(stored.height() * factor))));
+        reader.setScaledSize(scaled);
+    }
+    const QImage pixels = reader.read();
+    if (pixels.isNull())
+        return {};
+    return {Image(pixels), upright};
+}
+
 QImage decodeStoredPixels(const QByteArray& data)
 {
     return readPixels(data, false);

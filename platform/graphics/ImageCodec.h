@@ -31,6 +31,22 @@ QByteArray encodePng(const QImage& pixels);
 // at scale 1 and orientation Up. A null picture when the data is neither or cannot be read
 // (also when it would need more memory than the decoder's limit).
 Image decode(const QByteArray& data);
+// How far decodeScaled may go: the upright picture fits within `within` (an empty size sets no
+// bound) and holds at most `maxPixels` pixels (0 sets no cap).
+struct DecodeLimit {
+    QSize within;
+    qint64 maxPixels = 0;
+};
+// A picture decoded within a limit, and the upright size of the picture the data holds.
+struct DecodedPicture {
+    Image image;
+    QSize fullSize;
+};
+// The picture held by JPEG or PNG data, turned upright like decode(), scaled down as the decoder
+// reads it (a JPEG at a fraction of its size costs a fraction of the time) so that it keeps within
+// the limit; never scaled up, the aspect ratio kept. A null picture as decode() gives one.
+DecodedPicture decodeScaled(const QByteArray& data, const DecodeLimit& limit);
+
 // The pixels of JPEG or PNG data as they are stored: first scan line first, a JPEG's EXIF
 // orientation not applied (a camera still keeps the sensor's pixel grid). A null picture when the
 // data is neither or cannot be read.

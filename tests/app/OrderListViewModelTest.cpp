@@ -28,7 +28,7 @@ public:
         app::UserDatas::unloadShared();
         app::UserDatas::sharedMemory()->setUserid(QStringLiteral("42"));
         vm_.reset(app::ZbViewModel::make<OrderListViewModel>());
-        vm_->setClient(std::make_unique<apptest::ScriptedOrderListClient>(script_));
+        vm_->setClient(std::make_unique<apptest::ScriptedFormClient>(script_));
         for (plat::Command* c : {vm_->refreshCommand(), vm_->loadMoreCommand()}) {
             QObject::connect(c, &plat::Command::next, &subscriber_,
                              [this, c](int v) { values_.push_back({c == vm_->refreshCommand(), v}); });

@@ -10,19 +10,12 @@
 #include "platform/ui/EmptyDataView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "support/RectExpectations.h"
 
 namespace {
 
 using apptest::HistoryScreen;
-
-void expectRect(const QRectF& actual, const QRectF& expected, const char* what)
-{
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
-    EXPECT_NEAR(actual.y(), expected.y(), 1e-6);
-    EXPECT_NEAR(actual.width(), expected.width(), 1e-6);
-    EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
-}
+using testenv::expectRect;
 
 QSizeF own(const plat::Label* label)
 {

@@ -103,10 +103,7 @@ TEST_F(HistoryViewModelTest, TheFormCarriesExactlyTheUserAndTheOrder)
         c.prepare(*vm_);
         refresh();
         ASSERT_EQ(script_->requests.size(), 1u);
-        QList<std::pair<QString, QString>> sent;
-        for (const auto& [key, value] : script_->last().params)
-            sent.append({key, value.toString()});
-        EXPECT_EQ(sent, c.expected);
+        EXPECT_EQ(script_->last().fields(), c.expected);
         TearDown();
     }
 }

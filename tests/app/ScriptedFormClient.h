@@ -26,6 +26,14 @@ struct FormScript {
             return QString();
         }
         bool has(const QString& key) const { return !field(key).isNull(); }
+        // Every field sent, in order, its value as text.
+        QList<std::pair<QString, QString>> fields() const
+        {
+            QList<std::pair<QString, QString>> out;
+            for (const auto& [name, value] : params)
+                out.append({name, value.toString()});
+            return out;
+        }
     };
 
     std::vector<Request> requests;

@@ -18,7 +18,7 @@
 #include "Account/UserDatas.h"
 #include "Base/NuSideSlipView.h"
 #include "Base/VdNavigationController.h"
-#include "Order/OrderListClient.h"
+#include "Network/FormRequestClient.h"
 #include "Order/OrderListView.h"
 #include "Order/OrderListViewController.h"
 #include "Order/OrderListViewModel.h"
@@ -36,7 +36,7 @@ constexpr int kPages = 25;
 constexpr qreal kScrollStep = 24;
 
 // Answers every request at once with a page of generated orders.
-class GeneratedOrders : public app::OrderListClient {
+class GeneratedOrders : public app::FormRequestClient {
 public:
     bool send(const app::RequestParams& params, app::NetworkModel::FinishedBlock finished,
               app::NetworkModel::FailedBlock) override

@@ -5,6 +5,9 @@
 
 namespace app {
 
+// The one value each execution of a list's load command sends before it completes.
+enum class LoadResult : int { TakenIn = 0, Failed = 2 };
+
 // Base of the view models. zb_initialize runs before the subclass's constructor body, so the
 // defaults a subclass sets there are in place when its own initialisation begins.
 //

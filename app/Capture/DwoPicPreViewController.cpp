@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Base/TopBarMetrics.h"
+#include "Base/OwnTopBar.h"
 #include "Capture/DwoPreviweCell.h"
 #include "Other/Category/LabelExtension.h"
 #include "platform/core/Bundle.h"
@@ -60,7 +60,7 @@ void DwoPicPreViewController::configCustomNaviBar()
 {
     const plat::ScreenProfile& screen = plat::ScreenProfile::current();
     const qreal W = screen.size.width();
-    const TopBarMetrics bar = TopBarMetrics::current();
+    const OwnTopBar bar = OwnTopBar::current();
     const qreal B = bar.height;
     const qreal S = bar.statusBand;
 
@@ -98,7 +98,7 @@ void DwoPicPreViewController::updateCounter()
     if (!displayLabel_)
         return;
     displayLabel_->setText(QStringLiteral("%1/%2").arg(currentIndex_ + 1).arg(photos_.size()));
-    const TopBarMetrics bar = TopBarMetrics::current();
+    const OwnTopBar bar = OwnTopBar::current();
     const qreal width = displayLabel_->intrinsicContentSize().width();
     displayLabel_->setFrame(QRectF((naviBar_->frame().width() - width) / 2, bar.statusBand, width, bar.height - bar.statusBand));
 }

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "Account/UserDatas.h"
-#include "Order/OrderListClient.h"
+#include "Network/FormRequestClient.h"
 #include "platform/core/Command.h"
 
 namespace app {
@@ -52,7 +52,7 @@ plat::Command* OrderListViewModel::loadMoreCommand()
     return loadMoreCommand_;
 }
 
-void OrderListViewModel::setClient(std::unique_ptr<OrderListClient> client)
+void OrderListViewModel::setClient(std::unique_ptr<FormRequestClient> client)
 {
     client_ = std::move(client);
 }
@@ -76,7 +76,7 @@ RequestParams OrderListViewModel::parameters(qint64 page) const
 void OrderListViewModel::getdata(const Ask& ask, const plat::CommandExecution& execution)
 {
     if (!client_)
-        client_ = OrderListClient::network();
+        client_ = FormRequestClient::network(kWorkOrderListPath);
     QPointer<OrderListViewModel> self(this);
     const bool sent = client_->send(
         parameters(ask.page),

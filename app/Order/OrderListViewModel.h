@@ -16,7 +16,7 @@ class CommandExecution;
 
 namespace app {
 
-class OrderListClient;
+class FormRequestClient;
 
 // The state of the work-order list: the rows, the page last asked for and the three filters, with
 // the two commands that load the first page again and append the next one. Main thread only.
@@ -28,7 +28,7 @@ class OrderListViewModel : public ZbViewModel {
     Q_OBJECT
 public:
     // The one value each execution of either command sends.
-    enum class LoadResult : int { TakenIn = 0, Failed = 2 };
+    using LoadResult = app::LoadResult;
     static constexpr qint64 kDefaultPageSize = 20;
     // Orders up to this status are listed (archived ones are not).
     static inline const QString kHighestListedStatus = QStringLiteral("6");
@@ -55,7 +55,7 @@ public:
     plat::Command* loadMoreCommand();
 
     // The client that sends the requests; the network one unless another was set.
-    void setClient(std::unique_ptr<OrderListClient> client);
+    void setClient(std::unique_ptr<FormRequestClient> client);
 
     // Sends the tapped order to the subscribers of cellselectSubject.
     void selectOrder(const OrderModel& order) { emit cellselectSubject(order); }
@@ -79,7 +79,7 @@ private:
     quint64 refreshes_ = 0; // refreshes started so far
     plat::Command* refreshCommand_ = nullptr;
     plat::Command* loadMoreCommand_ = nullptr;
-    std::unique_ptr<OrderListClient> client_;
+    std::unique_ptr<FormRequestClient> client_;
 };
 
 } // namespace app

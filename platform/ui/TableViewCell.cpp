@@ -26,6 +26,14 @@ void TableViewCell::setSelected(bool selected, bool)
     update();
 }
 
+void TableViewCell::setSelectionStyle(CellSelectionStyle style)
+{
+    if (style == selectionStyle_)
+        return;
+    selectionStyle_ = style;
+    update();
+}
+
 void TableViewCell::layoutSubviews()
 {
     contentView_->setFrame(bounds());
@@ -35,7 +43,7 @@ void TableViewCell::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     paintBackground(painter);
-    if (selected_)
+    if (selected_ && selectionStyle_ == CellSelectionStyle::Default)
         painter.fillRect(rect(), kSelectionColor);
 }
 

@@ -6,8 +6,11 @@
 
 namespace plat {
 
-// One row of a table. Subclasses put their subviews on contentView(), which fills the cell. A
-// selected cell shows the selection colour behind its content.
+// How a selected cell shows that it is selected: the selection colour behind its content, or not
+// at all.
+enum class CellSelectionStyle { Default, None };
+
+// One row of a table. Subclasses put their subviews on contentView(), which fills the cell.
 class TableViewCell : public View {
     Q_OBJECT
 public:
@@ -18,6 +21,8 @@ public:
 
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated);
+    CellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(CellSelectionStyle style);
     // Called before the table hands the cell out again.
     virtual void prepareForReuse() {}
 
@@ -29,6 +34,7 @@ private:
     QString reuseIdentifier_;
     View* contentView_;
     bool selected_ = false;
+    CellSelectionStyle selectionStyle_ = CellSelectionStyle::Default;
 };
 
 } // namespace plat

@@ -4,28 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "Base/NuSideSlipView.h"
-#include "OrderListScreenFixture.h"
 #include "Order/AccountPanelView.h"
 #include "Order/OrderFilterBar.h"
 #include "Order/OrderParentTableViewCell.h"
+#include "OrderListScreenFixture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DropDownMenu.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "support/RectExpectations.h"
 
 namespace {
 
 using apptest::OrderListScreen;
-
-void expectRect(const QRectF& actual, const QRectF& expected, const char* what)
-{
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(actual.x(), expected.x(), 1e-6);
-    EXPECT_NEAR(actual.y(), expected.y(), 1e-6);
-    EXPECT_NEAR(actual.width(), expected.width(), 1e-6);
-    EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
-}
+using testenv::expectRect;
 
 class OrderListLayoutTest : public ::testing::TestWithParam<const char*> {};
 
@@ -70,7 +63,8 @@ TEST_P(OrderListLayoutTest, FilterBarRowsAndAccountPanel)
     if (phone) {
         qreal top = H * 5 / 667;
         for (plat::Label* label : {cell->carlab(), cell->weituolab(), cell->jintimelab(), cell->guwenlab()}) {
-            expectRect(label->frame(), QRectF(W * 15 / 375, top, label->intrinsicContentSize().width(), H * 20 / 667), "phone line");
+            expectRect(label->frame(), QRectF(W * 15 / 375, top, label->intrinsicContentSize().width(), H * 20 / 667),
+                       "phone line");
             top += H * 20 / 667;
         }
         expectRect(cell->iconright()->frame(),
@@ -108,7 +102,8 @@ TEST_P(OrderListLayoutTest, FilterBarRowsAndAccountPanel)
     EXPECT_NEAR(panel->workNumberLabel()->frame().top(), numberTop, 1e-6);
     expectRect(panel->signOutButton()->frame(),
                QRectF(W * 25 / 375, numberTop + H * 40 / 667 + H * 100 / 667, panelW - 2 * W * 25 / 375,
-                      phone ? H * 40 / 667 : H * 50 / 1024), "sign-out");
+                      phone ? H * 40 / 667 : H * 50 / 1024),
+               "sign-out");
     EXPECT_NEAR(panel->versionLabel()->frame().bottom(), H - (phone ? H * 80 / 667 : H * 100 / 1024), 1e-6);
     EXPECT_NEAR(panel->versionLabel()->frame().center().x(), panelW / 2, 1e-6);
     EXPECT_EQ(panel->nameLabel()->text(), QStringLiteral("姓名：张伟"));

@@ -38,7 +38,7 @@ public:
         account->setRealname(QStringLiteral("张伟"));
         app::NetworkModel::sharedNetworkModel().setNetworkStats(app::NetworkModel::NotDetermined);
         list = new app::OrderListViewController();
-        list->viewmodel()->setClient(std::make_unique<ScriptedOrderListClient>(script));
+        list->viewmodel()->setClient(std::make_unique<ScriptedFormClient>(script));
         nav = new app::VdNavigationController(list);
         window.reset(testenv::showInWindow(nav));
         exposed = QTest::qWaitForWindowExposed(window.get());

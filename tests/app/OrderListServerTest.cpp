@@ -5,97 +5,35 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QTemporaryDir>
-#include <QTest>
 
-#include "Account/LoginViewController.h"
-#include "Account/UserDatas.h"
-#include "App/AppDelegate.h"
-#include "Base/VdNavigationController.h"
-#include "Network/NetworkModel.h"
-#include "Network/ServerBaseURL.h"
+#include "LaunchedAppTest.h"
 #include "Order/OrderFilterBar.h"
 #include "Order/OrderListView.h"
 #include "Order/OrderListViewController.h"
 #include "Order/OrderListViewModel.h"
-#include "Other/Category/NexRuntimeFont.h"
 #include "PageStoreSupport.h"
-#include "platform/core/UserDefaults.h"
-#include "platform/net/HttpSession.h"
-#include "platform/net/Reachability.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/DropDownMenu.h"
-#include "platform/ui/EmptyDataView.h"
-#include "platform/ui/ProgressOverlay.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/Window.h"
-#include "support/FakeReachabilitySource.h"
-#include "support/ServerProcess.h"
-#include "support/TestEnvironment.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class OrderListServerTest : public ::testing::Test {
+class OrderListServerTest : public apptest::LaunchedAppTest {
 protected:
-    void SetUp() override
-    {
-#ifndef WS_SERVER_EXECUTABLE
-        GTEST_SKIP() << "workshop-server is not part of this build";
-#else
-        server_ = std::make_unique<testenv::ServerProcess>(QStringLiteral(WS_SERVER_EXECUTABLE));
-        ASSERT_TRUE(dataDir_.isValid());
-        ASSERT_TRUE(server_->start(dataDir_.path(), {QStringLiteral("--demo")})) << server_->failure().toStdString();
-#endif
-        app::NexRuntimeFont::load();
-        forget();
-        auto source = testenv::FakeReachabilitySource::alwaysReachable();
-        reachability_ = source.get();
-        plat::Reachability::shared().setSource(std::move(source));
-        app::NetworkModel::sharedNetworkModel().setHttpsession(app::NetworkModel::makeHttpSession());
-        plat::UserDefaults::standard().setObject(server_->baseUrl(), QStringLiteral("ipaddress"));
-        window_ = std::make_unique<plat::Window>();
-        delegate_ = std::make_unique<app::AppDelegate>();
-        delegate_->setWindow(window_.get());
-        ASSERT_TRUE(delegate_->didFinishLaunchingWithOptions());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
     void TearDown() override
     {
-        delegate_.reset();
-        window_.reset();
-        testenv::drainMainQueue();
-        plat::Reachability::shared().stopMonitoring();
-        plat::Reachability::shared().setSource(nullptr);
-        app::NetworkModel::sharedNetworkModel().setHttpsession(nullptr);
-        app::NetworkModel::sharedNetworkModel().setNetworkStats(app::NetworkModel::NotDetermined);
-        plat::ProgressOverlay::dismiss();
-        forget();
+        LaunchedAppTest::TearDown();
         QDir(pagestoretest::store()).removeRecursively();
-        if (server_ && server_->running())
-            server_->stop();
-    }
-
-    static void forget()
-    {
-        QFile::remove(app::UserDatas::archivePath());
-        app::UserDatas::unloadShared();
-        plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
-        app::setServerBaseURL(QString());
     }
 
     app::OrderListViewController* list() const
     {
-        auto* nav = qobject_cast<app::VdNavigationController*>(window_->rootViewController());
-        return nav && !nav->viewControllers().isEmpty()
-            ? qobject_cast<app::OrderListViewController*>(nav->viewControllers().first())
+        return nav() && !nav()->viewControllers().isEmpty()
+            ? qobject_cast<app::OrderListViewController*>(nav()->viewControllers().first())
             : nullptr;
     }
     app::OrderListView* view() const { return list()->mainview(); }
@@ -122,27 +60,19 @@ protected:
     {
         fields.append({QStringLiteral("pageSize"), QStringLiteral("100")});
         fields.append({QStringLiteral("ltandeqstatus"), QStringLiteral("6")});
-        plat::HttpSession session;
-        std::optional<QStringList> ids;
-        session.postForm(QUrl(app::serverBaseURL() + app::kWorkOrderListPath), fields, [&](const plat::HttpResult& r) {
-            QStringList out;
-            const QJsonArray rows = r.json.value_or(QJsonValue()).toObject().value(QStringLiteral("responseData"))
-                                        .toObject().value(QStringLiteral("results")).toArray();
-            for (const QJsonValue& row : rows)
-                out << QString::number(row.toObject().value(QStringLiteral("id")).toInteger());
-            ids = out;
-        });
-        EXPECT_TRUE(testenv::waitUntil([&] { return ids.has_value(); }, 15s));
-        return ids.value_or(QStringList());
+        QStringList ids;
+        const QJsonArray rows =
+            ask(app::kWorkOrderListPath, fields).value_or(QJsonValue()).toObject().value(QStringLiteral("results")).toArray();
+        for (const QJsonValue& row : rows)
+            ids << QString::number(row.toObject().value(QStringLiteral("id")).toInteger());
+        return ids;
     }
-
-    void tap(QWidget* widget) const { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
     void chooseStatus(int index) const
     {
         tap(view()->statusMenu());
-        const QList<plat::View*> rows =
-            view()->statusMenu()->listView()->findChildren<plat::View*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<plat::View*> rows = view()->statusMenu()->listView()->findChildren<plat::View*>(QString(),
+                                                                                                    Qt::FindDirectChildrenOnly);
         tap(rows.at(index));
     }
 
@@ -154,36 +84,15 @@ protected:
         QTest::keyClick(edit, Qt::Key_Return);
     }
 
-    void pull() const
-    {
-        table()->userDragBegan();
-        table()->userScrolledTo(QPointF(0, -plat::RefreshHeader::kHeight - 20));
-        table()->userDragEnded();
-        table()->userScrollEnded();
-    }
-
-    QString placeholderText() const
-    {
-        return table()->emptyDataView() ? table()->emptyDataView()->descriptionText() : QString();
-    }
-
-    testenv::ScreenProfileScope screen_{QStringLiteral("iphone")};
-    QTemporaryDir dataDir_;
-    std::unique_ptr<testenv::ServerProcess> server_;
-    testenv::FakeReachabilitySource* reachability_ = nullptr;
-    std::unique_ptr<plat::Window> window_;
-    std::unique_ptr<app::AppDelegate> delegate_;
+    void pull() const { apptest::pullDown(table()); }
+    QString placeholderText() const { return apptest::placeholderText(table()); }
 };
 
 TEST_F(OrderListServerTest, AWorkersDayWithTheOrderList)
 {
     // Signed in as the demo worker, the list shows the first 20 of the worker's own orders.
-    auto* login = qobject_cast<app::LoginViewController*>(window_->rootViewController());
-    ASSERT_NE(login, nullptr);
-    QTest::keyClicks(login->username()->lineEdit(), testenv::kDemoWorker);
-    QTest::keyClicks(login->password()->lineEdit(), testenv::kDemoPassword);
-    tap(login->nextbtn());
-    ASSERT_TRUE(testenv::waitUntil([&] { return list() != nullptr; }, 15s));
+    ASSERT_TRUE(signInAsDemoWorker());
+    ASSERT_NE(list(), nullptr);
     ASSERT_TRUE(testenv::waitUntil([&] { return table()->numberOfRows() > 0; }, 15s));
     const QString userid = *app::UserDatas::sharedMemory()->userid();
     const QStringList mine = serverIds({{QStringLiteral("userid"), userid}});
@@ -215,7 +124,8 @@ TEST_F(OrderListServerTest, AWorkersDayWithTheOrderList)
     // A typed plate and Return searches.
     search(QStringLiteral("b88"));
     ASSERT_TRUE(settled());
-    const QStringList plateMatches = serverIds({{QStringLiteral("car_number"), QStringLiteral("b88")}, {QStringLiteral("userid"), userid}});
+    const QStringList plateMatches = serverIds(
+        {{QStringLiteral("car_number"), QStringLiteral("b88")}, {QStringLiteral("userid"), userid}});
     EXPECT_FALSE(plateMatches.isEmpty());
     EXPECT_EQ(shownIds(), plateMatches);
 
@@ -256,8 +166,7 @@ TEST_F(OrderListServerTest, AWorkersDayWithTheOrderList)
     view()->freshHeader()->beginRefreshing();
     ASSERT_TRUE(settled());
     EXPECT_EQ(shownIds(), before) << "a failed refresh keeps the rows";
-    ASSERT_TRUE(server_->start(dataDir_.path(), {QStringLiteral("--demo")})) << server_->failure().toStdString();
-    app::setServerBaseURL(server_->baseUrl());
+    ASSERT_TRUE(restartServer()) << server_->failure().toStdString();
     pull();
     ASSERT_TRUE(settled());
     EXPECT_EQ(shownIds(), serverIds({}).mid(0, 20));

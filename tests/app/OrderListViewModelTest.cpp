@@ -28,10 +28,11 @@ public:
         app::UserDatas::unloadShared();
         app::UserDatas::sharedMemory()->setUserid(QStringLiteral("42"));
         vm_.reset(app::ZbViewModel::make<OrderListViewModel>());
-        vm_->setClient(std::make_unique<apptest::ScriptedOrderListClient>(script_));
+        vm_->setClient(std::make_unique<apptest::ScriptedFormClient>(script_));
         for (plat::Command* c : {vm_->refreshCommand(), vm_->loadMoreCommand()}) {
-            QObject::connect(c, &plat::Command::next, &subscriber_,
-                             [this, c](int v) { values_.push_back({c == vm_->refreshCommand(), v}); });
+            QObject::connect(c, &plat::Command::next, &subscriber_, [this, c](int v) {
+                values_.push_back({c == vm_->refreshCommand(), v});
+            });
         }
     }
     void TearDown() override
@@ -64,8 +65,8 @@ TEST_F(OrderListViewModelTest, RequestShapes)
         QList<std::pair<QString, QString>> expected; // in order; absent keys are not sent
     };
     const auto withUserid = [](QString page) {
-        return QList<std::pair<QString, QString>>{{"pageNo", page}, {"pageSize", "20"}, {"car_number", ""},
-                                                  {"status", ""}, {"ltandeqstatus", "6"}, {"userid", "42"}};
+        return QList<std::pair<QString, QString>>{{"pageNo", page}, {"pageSize", "20"},     {"car_number", ""},
+                                                  {"status", ""},   {"ltandeqstatus", "6"}, {"userid", "42"}};
     };
     const Case cases[] = {
         {"the first refresh with the start values", [](OrderListViewModel&) {}, withUserid("1")},
@@ -80,7 +81,12 @@ TEST_F(OrderListViewModelTest, RequestShapes)
              vm.setCarnumstr(QStringLiteral("粤B 1"));
              vm.setStatus(QStringLiteral("5"));
          },
-         {{"pageNo", "1"}, {"pageSize", "20"}, {"car_number", "粤B 1"}, {"status", "5"}, {"ltandeqstatus", "6"}, {"userid", "42"}}},
+         {{"pageNo", "1"},
+          {"pageSize", "20"},
+          {"car_number", "粤B 1"},
+          {"status", "5"},
+          {"ltandeqstatus", "6"},
+          {"userid", "42"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,10 +94,7 @@ TEST_F(OrderListViewModelTest, RequestShapes)
         c.prepare(*vm_);
         refresh();
         ASSERT_EQ(script_->requests.size(), 1u);
-        QList<std::pair<QString, QString>> sent;
-        for (const auto& [key, value] : script_->last().params)
-            sent.append({key, value.toString()});
-        EXPECT_EQ(sent, c.expected);
+        EXPECT_EQ(script_->last().fields(), c.expected);
         TearDown();
         script_ = std::make_shared<OrderListScript>();
     }
@@ -120,28 +123,39 @@ TEST_F(OrderListViewModelTest, RepliesFailuresAndInterleavings)
              t.loadMore();
              s.succeed(1, Script::rows("B", 1));
          },
-         {"A1", "A2", "B1"}, 2, {{true, 0}, {false, 0}}, {1, 2}},
+         {"A1", "A2", "B1"},
+         2,
+         {{true, 0}, {false, 0}},
+         {1, 2}},
         {"a refresh answered with no rows empties the list",
          [&](auto& t, auto& s) {
              page1(t, s);
              t.refresh();
              s.succeed(1, QJsonArray());
          },
-         {}, 1, {{true, 0}, {true, 0}}, {1, 1}},
+         {},
+         1,
+         {{true, 0}, {true, 0}},
+         {1, 1}},
         {"a failed refresh keeps the rows",
          [&](auto& t, auto& s) {
              page1(t, s);
              t.refresh();
              s.fail(1);
          },
-         {"A1", "A2"}, 1, {{true, 0}, {true, 2}}, {1, 1}},
+         {"A1", "A2"},
+         1,
+         {{true, 0}, {true, 2}},
+         {1, 1}},
         {"a non-zero errorCode fails even with rows",
          [&](auto& t, auto& s) {
              t.refresh();
-             s.answer(0, QJsonObject{{"errorCode", 1004},
-                                     {"responseData", QJsonObject{{"results", Script::rows("X", 1)}}}});
+             s.answer(0, QJsonObject{{"errorCode", 1004}, {"responseData", QJsonObject{{"results", Script::rows("X", 1)}}}});
          },
-         {}, 1, {{true, 2}}, {1}},
+         {},
+         1,
+         {{true, 2}},
+         {1}},
         {"replies without rows, and elements that are not objects, add nothing",
          [&](auto& t, auto& s) {
              page1(t, s);
@@ -150,7 +164,10 @@ TEST_F(OrderListViewModelTest, RepliesFailuresAndInterleavings)
              t.loadMore();
              s.answer(2, QJsonObject{{"responseData", QJsonObject{{"results", QJsonArray{7, "x", QJsonValue()}}}}});
          },
-         {"A1", "A2"}, 3, {{true, 0}, {false, 0}, {false, 0}}, {1, 2, 3}},
+         {"A1", "A2"},
+         3,
+         {{true, 0}, {false, 0}, {false, 0}},
+         {1, 2, 3}},
         {"a refresh withheld by the connectivity gate ends as a failure and the next one goes out",
          [&](auto& t, auto& s) {
              s.withhold = true;
@@ -159,7 +176,10 @@ TEST_F(OrderListViewModelTest, RepliesFailuresAndInterleavings)
              t.refresh();
              s.succeed(0, Script::rows("A", 1));
          },
-         {"A1"}, 1, {{true, 2}, {true, 0}}, {1}},
+         {"A1"},
+         1,
+         {{true, 2}, {true, 0}},
+         {1}},
         {"a failed load-more asks for the same page again",
          [&](auto& t, auto& s) {
              page1(t, s);
@@ -168,7 +188,10 @@ TEST_F(OrderListViewModelTest, RepliesFailuresAndInterleavings)
              t.loadMore();
              s.succeed(2, Script::rows("B", 1));
          },
-         {"A1", "A2", "B1"}, 2, {{true, 0}, {false, 2}, {false, 0}}, {1, 2, 2}},
+         {"A1", "A2", "B1"},
+         2,
+         {{true, 0}, {false, 2}, {false, 0}},
+         {1, 2, 2}},
         {"a withheld load-more asks for the same page again",
          [&](auto& t, auto& s) {
              page1(t, s);
@@ -178,16 +201,22 @@ TEST_F(OrderListViewModelTest, RepliesFailuresAndInterleavings)
              t.loadMore();
              s.succeed(1, Script::rows("B", 1));
          },
-         {"A1", "A2", "B1"}, 2, {{true, 0}, {false, 2}, {false, 0}}, {1, 2}},
+         {"A1", "A2", "B1"},
+         2,
+         {{true, 0}, {false, 2}, {false, 0}},
+         {1, 2}},
         {"a load-more from before the latest refresh adds no rows but still ends",
          [&](auto& t, auto& s) {
              page1(t, s);
-             t.loadMore();  // request 1, page 2
-             t.refresh();   // request 2, page 1
+             t.loadMore(); // request 1, page 2
+             t.refresh(); // request 2, page 1
              s.succeed(2, Script::rows("N", 1));
              s.succeed(1, Script::rows("OLD", 3));
          },
-         {"N1"}, 1, {{true, 0}, {true, 0}, {false, 0}}, {1, 2, 1}},
+         {"N1"},
+         1,
+         {{true, 0}, {true, 0}, {false, 0}},
+         {1, 2, 1}},
         {"a stale load-more that fails leaves the new page number alone",
          [&](auto& t, auto& s) {
              page1(t, s);
@@ -196,14 +225,20 @@ TEST_F(OrderListViewModelTest, RepliesFailuresAndInterleavings)
              s.succeed(2, Script::rows("N", 1));
              s.fail(1);
          },
-         {"N1"}, 1, {{true, 0}, {true, 0}, {false, 2}}, {1, 2, 1}},
+         {"N1"},
+         1,
+         {{true, 0}, {true, 0}, {false, 2}},
+         {1, 2, 1}},
         {"a start while the same command runs sends nothing",
          [&](auto& t, auto& s) {
              t.refresh();
              t.refresh();
              s.succeed(0, Script::rows("A", 1));
          },
-         {"A1"}, 1, {{true, 0}}, {1}},
+         {"A1"},
+         1,
+         {{true, 0}},
+         {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -285,4 +285,14 @@ QList<HistoryEntry> Database::uploadsOfOrder(std::int64_t workOrderId)
     return entries;
 }
 
+QSet<QString> Database::storedNames()
+{
+    std::lock_guard lock(mutex_);
+    QSet<QString> names;
+    SqlStatement rows(db_, "SELECT stored_name FROM uploads");
+    while (rows.step())
+        names.insert(rows.text(0));
+    return names;
+}
+
 } // namespace wsserver

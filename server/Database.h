@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include <QSet>
 #include <QString>
 
 #include "Records.h"
@@ -44,6 +45,8 @@ public:
     std::int64_t addUpload(const Upload& upload);
     // Newest first.
     QList<HistoryEntry> uploadsOfOrder(std::int64_t workOrderId);
+    // The stored file names of all uploads.
+    QSet<QString> storedNames();
 
 private:
     std::recursive_mutex mutex_;

@@ -35,9 +35,20 @@ constexpr std::array<const char*, 5> kAdvisers{"陈静", "赵磊", "孙丽", "�
 constexpr std::array<const char*, 6> kTemplates{"维修委托书", "结算单", "交车检查表", "派工单", "领料单", "质检报告"};
 
 // Statuses of the demo orders from the oldest to the newest: older orders are further along,
-// and the two oldest are archived (7), which the app's list leaves out.
-constexpr std::array<int, 36> kStatuses{7, 7, 6, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4, 4, 3, 3, 3, 3,
-                                        3, 2, 2, 2, 2, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+// and the three oldest are archived (7), which the app's list leaves out. Sixty orders fill three
+// pages of the whole workshop and two of the first worker's own.
+constexpr std::array<int, 60> kStatuses{7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5, 5, 4,
+                                        4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2,
+                                        2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// Which worker each order goes to, in turns of five: the first worker gets two of every five
+// orders, the others one each.
+constexpr std::array<int, 5> kWorkerTurns{0, 1, 0, 2, 3};
+// This order is assigned to nobody (its worker is null).
+constexpr int kUnassignedOrder = 41;
+// Every seventh order, from the fourth on, has a plate starting with this, so that a search by
+// the beginning of a plate finds several.
+const QString kSharedPlatePrefix = QStringLiteral("粤B·88");
 
 // std::mt19937 is the same everywhere; the distributions of <random> are not, so draws are
 // taken with a plain remainder.
@@ -50,6 +61,14 @@ public:
 private:
     std::mt19937 engine_;
 };
+
+QString sharedPrefixPlate(Draw& draw)
+{
+    QString tail;
+    for (int i = 0; i < 3; ++i)
+        tail.append(draw.pick(QStringLiteral("0123456789")));
+    return kSharedPlatePrefix + tail;
+}
 
 QString plateNumber(Draw& draw)
 {
@@ -139,11 +158,12 @@ bool seedDemo(Database& database, const UploadStore& uploads, const QDateTime& n
                 order.workordernum = QStringLiteral("WX") + entered.toString(QStringLiteral("yyyyMMdd"))
                     + QString::number(k + 1).rightJustified(3, QLatin1Char('0'));
                 do {
-                    order.carNumber = plateNumber(draw);
+                    order.carNumber = k % 7 == 3 ? sharedPrefixPlate(draw) : plateNumber(draw);
                 } while (!plates.insert(order.carNumber).second);
                 order.adviser = QString::fromUtf8(kAdvisers[static_cast<std::size_t>(draw.below(int(kAdvisers.size())))]);
                 order.status = kStatuses[static_cast<std::size_t>(k)];
-                order.workerId = workerIds[k % workerIds.size()];
+                if (k != kUnassignedOrder)
+                    order.workerId = workerIds[kWorkerTurns[static_cast<std::size_t>(k) % kWorkerTurns.size()]];
                 order.id = database.addWorkOrder(order);
                 orders.append(order);
             }

@@ -1,12 +1,29 @@
 #include "IncomingFile.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "Secrets.h"
 
 namespace wsserver {
+
+namespace {
+
+// Makes the folder's entries (a rename into it) durable.
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
 
 IncomingFile::IncomingFile(const QString& folder)
     : file_(QDir(folder).filePath(QString::fromLatin1(kPrefix) + randomHex(12) + QStringLiteral(".part")))
@@ -45,6 +62,11 @@ bool IncomingFile::commit(const QString& finalPath)
         return false;
     }
     done_ = true;
+    // The file must be there for good before anything records it.
+    if (!syncFolder(QFileInfo(finalPath).absolutePath())) {
+        QFile::remove(finalPath);
+        return false;
+    }
     return true;
 }
 

@@ -30,8 +30,8 @@ public:
     // The first bytes written (up to 16), for checking the file's kind.
     const QByteArray& head() const { return head_; }
 
-    // Flushes the bytes to disk and renames the file to finalPath; false when that fails (the
-    // temporary file is then removed).
+    // Flushes the bytes to disk, renames the file to finalPath and makes the rename durable;
+    // false when that fails (the file is then removed).
     bool commit(const QString& finalPath);
     // Removes the temporary file now; later writes are refused.
     void discard();

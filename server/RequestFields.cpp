@@ -32,6 +32,14 @@ RequestFields RequestFields::fromForm(const httplib::Request& request)
     return RequestFields(request.params);
 }
 
+RequestFields RequestFields::fromFormBody(const httplib::Request& request)
+{
+    std::multimap<std::string, std::string> fields;
+    if (request.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        httplib::detail::parse_query_text(request.body, fields);
+    return RequestFields(std::move(fields));
+}
+
 std::optional<QString> RequestFields::text(const char* name) const
 {
     const auto found = fields_.find(name);

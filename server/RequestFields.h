@@ -19,8 +19,10 @@ namespace wsserver {
 class RequestFields {
 public:
     explicit RequestFields(std::multimap<std::string, std::string> fields);
-    // The fields of a form-encoded request.
+    // The fields of a form-encoded request, from the URL's query and the body.
     static RequestFields fromForm(const httplib::Request& request);
+    // The fields of a form-encoded body only.
+    static RequestFields fromFormBody(const httplib::Request& request);
 
     // The field's text, or nothing when it is missing or empty.
     std::optional<QString> text(const char* name) const;

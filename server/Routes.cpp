@@ -1,17 +1,22 @@
 #include "Routes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "ApiReply.h"
 #include "Database.h"
+#include "GuardedServer.h"
 #include "IncomingFile.h"
+#include "MultipartReader.h"
 #include "RequestFields.h"
 #include "Secrets.h"
 #include "UploadStore.h"
@@ -31,8 +36,6 @@ constexpr std::int64_t kOrderPageSizeCap = 100;
 constexpr std::int64_t kTemplatePageSize = 500;
 constexpr std::int64_t kTemplatePageSizeCap = 500;
 constexpr std::int64_t kHighestPageNo = 1'000'000;
-// Room for the multipart framing and the plain fields around the PDF itself.
-constexpr std::int64_t kUploadFramingBytes = 1024 * 1024;
 constexpr std::size_t kUploadFieldBytes = 256;
 
 QString timeText(const QDateTime& when)
@@ -150,6 +153,25 @@ std::string printable(const std::string& path)
     return line;
 }
 
+// The methods the HTTP library parses a request line of; any other leaves the request unparsed.
+bool libraryKnowsMethod(const std::string& method)
+{
+    for (const char* known : {"GET", "HEAD", "POST", "PUT", "DELETE", "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"}) {
+        if (method == known)
+            return true;
+    }
+    return false;
+}
+
+// Whether the text is an HTTP method name (a token, RFC 9110 5.6.2).
+bool isMethodToken(const std::string& text)
+{
+    static const std::string kSymbols = "!#$%&'*+-.^_`|~";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || kSymbols.find(c) != std::string::npos;
+    });
+}
+
 // Runs a handler and turns what it throws into an error envelope.
 template <typename Run>
 void guarded(httplib::Response& response, Run&& run)
@@ -166,12 +188,16 @@ void guarded(httplib::Response& response, Run&& run)
 
 } // namespace
 
-Routes::Routes(Database& database, const UploadStore& uploads, std::int64_t maxUploadBytes)
-    : database_(database), uploads_(uploads), maxUploadBytes_(maxUploadBytes)
+Routes::Routes(Database& database, const UploadStore& uploads, std::int64_t maxUploadBytes, std::string manifestFile)
+    : database_(database)
+    , uploads_(uploads)
+    , manifestFile_(std::move(manifestFile))
+    , gate_({kLoginPath, kWorkOrderListPath, kAllTemplatePath, kWorkOrderFilesPath}, kUploadFilePath, maxUploadBytes,
+            manifestFile_.empty() ? std::vector<std::string>() : std::vector<std::string>{kUpdateManifestPath})
 {
 }
 
-void Routes::install(httplib::Server& server)
+void Routes::install(GuardedServer& server)
 {
     using httplib::Request;
     using httplib::Response;
@@ -187,34 +213,26 @@ void Routes::install(httplib::Server& server)
     server.Post(exactly(kUploadFilePath), [this](const Request& request, Response& response, const httplib::ContentReader& reader) {
         guarded(response, [&] { uploadFile(request, response, reader); });
     });
+    if (!manifestFile_.empty())
+        server.Get(exactly(kUpdateManifestPath), form(&Routes::updateManifest));
 
-    // The endpoints take POST only.
-    const auto wrongMethod = [](const Request&, Response& response) {
-        response.set_header("Allow", "POST");
-        replyError(response, kWrongMethod, QStringLiteral("请使用POST请求"), 405);
-    };
-    for (const std::string* path : {&kLoginPath, &kWorkOrderListPath, &kAllTemplatePath, &kWorkOrderFilesPath,
-                                    &kUploadFilePath}) {
-        server.Get(exactly(*path), wrongMethod); // and HEAD
-        server.Put(exactly(*path), wrongMethod);
-        server.Patch(exactly(*path), wrongMethod);
-        server.Delete(exactly(*path), wrongMethod);
-        server.Options(exactly(*path), wrongMethod);
-    }
-
-    // A request with neither Content-Length nor Transfer-Encoding has no body (RFC 9112, 6.3), but
-    // the HTTP library would wait for the connection to close to find its end. Say so explicitly.
-    // (The request object is the library's own, non-const; it hands it out as const.)
-    server.set_pre_routing_handler([](const Request& request, Response&) {
-        if (!request.has_header("Content-Length") && !request.has_header("Transfer-Encoding"))
-            const_cast<Request&>(request).set_header("Content-Length", "0");
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+    // Paths, methods and body lengths are checked before a body is read.
+    server.setGate([this](Request& request) { return gate_.check(request); });
 
     // Unknown paths, bodies too large and requests that cannot be read still get an envelope.
-    server.set_error_handler([](const Request&, Response& response) {
+    server.set_error_handler([this](const Request& request, Response& response) {
         if (!response.body.empty())
             return;
+        // A request line with a method the HTTP library does not know is left unparsed but for
+        // its parts: it gets the answer to any method other than POST.
+        if (response.status == 400 && request.path.empty() && !libraryKnowsMethod(request.method)
+            && isMethodToken(request.method) && (request.version == "HTTP/1.1" || request.version == "HTTP/1.0")) {
+            const std::string path = httplib::detail::decode_url(request.target.substr(0, request.target.find('?')), false);
+            if (const auto refusal = gate_.methodAndPath(request.method, path)) {
+                refusal->writeTo(response);
+                return;
+            }
+        }
         const int status = response.status;
         switch (status) {
         case 404:
@@ -237,12 +255,14 @@ void Routes::install(httplib::Server& server)
                      response.status);
     });
 
-    server.set_payload_max_length(static_cast<std::size_t>(maxUploadBytes_ + kUploadFramingBytes));
+    // The gate refuses longer bodies before they are read; this holds should one get past it.
+    server.set_payload_max_length(static_cast<std::size_t>(gate_.maxUploadBytes()) + RequestGate::kUploadFramingBytes);
 }
 
 void Routes::login(const httplib::Request& request, httplib::Response& response)
 {
-    const RequestFields fields = RequestFields::fromForm(request);
+    // Credentials come in the body only: a URL with them ends up in logs and histories.
+    const RequestFields fields = RequestFields::fromFormBody(request);
     const QString username = fields.requiredText("username");
     const QString password = fields.requiredText("password");
     const std::optional<User> user = database_.userByUsername(username);
@@ -311,13 +331,23 @@ void Routes::workOrderFiles(const httplib::Request& request, httplib::Response& 
     replyData(response, rows);
 }
 
+void Routes::updateManifest(const httplib::Request&, httplib::Response& response)
+{
+    // Read at every request, so that a manifest changed on disk is served at once.
+    QFile file(QString::fromStdString(manifestFile_));
+    if (!file.open(QIODevice::ReadOnly))
+        return replyError(response, kServerFailure, QStringLiteral("更新信息不可用"), 500);
+    const QByteArray text = file.readAll();
+    response.set_content(text.constData(), static_cast<std::size_t>(text.size()), "text/plain; charset=utf-8");
+}
+
 void Routes::uploadFile(const httplib::Request& request, httplib::Response& response,
                         const httplib::ContentReader& reader)
 {
-    if (!request.is_multipart_form_data()) {
-        reader([](const char*, std::size_t) { return true; }); // read and drop the body
+    // The gate let only multipart bodies through, their boundary in its header.
+    const std::string boundary = request.get_header_value(RequestGate::kBoundaryHeader);
+    if (boundary.empty())
         throw ApiError(kBadUpload, QStringLiteral("上传数据格式错误：需要multipart/form-data"));
-    }
 
     // The plain fields are kept (each within a small size); the one "pdffile" part is written
     // straight to a temporary file, counted, and dropped as soon as it is too large.
@@ -329,8 +359,9 @@ void Routes::uploadFile(const httplib::Request& request, httplib::Response& resp
     enum class Part { Field, Pdf, Ignored } part = Part::Ignored;
     std::string* fieldValue = nullptr;
 
-    const bool read = reader(
-        [&](const httplib::MultipartFormData& header) {
+    MultipartReader multipart(
+        boundary,
+        [&](const MultipartReader::PartHeader& header) {
             if (header.name == "pdffile") {
                 part = ++fileParts == 1 ? Part::Pdf : Part::Ignored;
                 if (part == Part::Pdf)
@@ -341,11 +372,10 @@ void Routes::uploadFile(const httplib::Request& request, httplib::Response& resp
             } else {
                 part = Part::Ignored;
             }
-            return true;
         },
         [&](const char* data, std::size_t size) {
             if (part == Part::Pdf && !tooLarge) {
-                if (file->size() + static_cast<std::int64_t>(size) > maxUploadBytes_) {
+                if (file->size() + static_cast<std::int64_t>(size) > gate_.maxUploadBytes()) {
                     tooLarge = true;
                     file->discard();
                 } else {
@@ -357,16 +387,11 @@ void Routes::uploadFile(const httplib::Request& request, httplib::Response& resp
                 else
                     fieldValue->append(data, size);
             }
-            return true;
         });
-
-    const QString tooLargeMessage =
-        QStringLiteral("文件过大，不能超过%1MB").arg(maxUploadBytes_ / (1024 * 1024));
-    if (!read) {
-        if (response.status == 413)
-            throw ApiError(kTooLarge, tooLargeMessage);
+    // A body that breaks the framing stops the reading where it breaks it.
+    const bool read = reader([&](const char* data, std::size_t size) { return multipart.feed(data, size); });
+    if (!read || !multipart.complete())
         throw ApiError(kBadUpload, QStringLiteral("上传数据格式错误"));
-    }
     if (fieldTooLong)
         throw ApiError(kBadField, QStringLiteral("参数过长"));
 
@@ -379,7 +404,7 @@ void Routes::uploadFile(const httplib::Request& request, httplib::Response& resp
     if (fileParts > 1)
         throw ApiError(kBadUpload, QStringLiteral("一次只能上传一个文件"));
     if (tooLarge)
-        throw ApiError(kTooLarge, tooLargeMessage);
+        throw ApiError(kTooLarge, gate_.tooLargeMessage());
     if (!file->ok())
         throw ApiError(kServerFailure, QStringLiteral("保存文件失败"));
     if (!file->head().startsWith("%PDF-"))

@@ -23,11 +23,12 @@ std::optional<std::int64_t> wholeNumber(std::string_view text)
 
 std::string usageText()
 {
-    return "usage: workshop-server --port N --data DIR [--demo] [--max-upload-mb N]\n"
+    return "usage: workshop-server --port N --data DIR [--demo] [--max-upload-mb N] [--manifest FILE]\n"
            "  --port N           port on 127.0.0.1 to listen on (0 picks a free one)\n"
            "  --data DIR         folder of the database and the uploaded files (created when missing)\n"
            "  --demo             seed a demo workshop when the database is empty\n"
-           "  --max-upload-mb N  largest accepted PDF in MiB (default 128)\n";
+           "  --max-upload-mb N  largest accepted PDF in MiB (default 128)\n"
+           "  --manifest FILE    serve the file as the app's update manifest (GET /update/manifest.json)\n";
 }
 
 std::optional<ServerOptions> parseOptions(int argc, const char* const* argv, std::string* error)
@@ -72,6 +73,11 @@ std::optional<ServerOptions> parseOptions(int argc, const char* const* argv, std
             if (!mb || *mb < 1 || *mb > kMaxUploadMbLimit)
                 return fail("--max-upload-mb needs a number from 1 to " + std::to_string(kMaxUploadMbLimit));
             options.maxUploadBytes = *mb * 1024 * 1024;
+        } else if (arg == "--manifest") {
+            const auto text = value();
+            if (!text || text->empty())
+                return fail("--manifest needs a file");
+            options.manifestFile = std::string(*text);
         } else {
             return fail("unknown argument: " + std::string(arg));
         }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include "IncomingFile.h"
 #include "Secrets.h"
@@ -49,6 +50,17 @@ QString UploadStore::store(const QByteArray& bytes, const QDateTime& when) const
 void UploadStore::remove(const QString& storedName) const
 {
     QFile::remove(pathOf(storedName));
+}
+
+int UploadStore::removeUnrecorded(const QSet<QString>& recorded) const
+{
+    static const QRegularExpression serverName(QStringLiteral("^\\d{8}-\\d{6}-[0-9a-f]{16}\\.pdf$"));
+    int removed = 0;
+    for (const QString& name : QDir(folder_).entryList(QDir::Files)) {
+        if (serverName.match(name).hasMatch() && !recorded.contains(name) && QFile::remove(pathOf(name)))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace wsserver

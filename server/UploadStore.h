@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 namespace wsserver {
@@ -28,6 +29,10 @@ public:
     QString store(const QByteArray& bytes, const QDateTime& when) const;
     // Removes a stored file (used when its record could not be written).
     void remove(const QString& storedName) const;
+    // Removes the stored files that no upload names: a file is stored before its upload is
+    // recorded, so a crash in between leaves one, of an upload never acknowledged. Files under
+    // names the server does not make are left alone. Returns how many were removed.
+    int removeUnrecorded(const QSet<QString>& recorded) const;
 
 private:
     QString folder_;

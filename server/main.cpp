@@ -1,10 +1,10 @@
 // workshop-server: the stand-in workshop server.
 //
-//   workshop-server --port N --data DIR [--demo] [--max-upload-mb N]
+//   workshop-server --port N --data DIR [--demo] [--max-upload-mb N] [--manifest FILE]
 //
 // Listens on 127.0.0.1 only. The first line on stdout is "listening on 127.0.0.1:<port>".
 // DIR holds the database (workshop.db) and the uploaded PDFs (uploads/). SIGTERM or SIGINT stops
-// the server cleanly.
+// the server: it stops accepting at once and gives requests in flight a short grace.
 
 #include <atomic>
 #include <chrono>
@@ -21,9 +21,11 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 
 #include "Database.h"
 #include "DemoSeed.h"
+#include "GuardedServer.h"
 #include "Routes.h"
 #include "ServerOptions.h"
 #include "UploadStore.h"
@@ -65,23 +67,27 @@ int main(int argc, char** argv)
     umask(0077);
 
     try {
+        const QFileInfo manifest(QString::fromStdString(options->manifestFile));
+        if (!options->manifestFile.empty() && !(manifest.isFile() && manifest.isReadable()))
+            return fail("cannot read the manifest " + options->manifestFile);
         const QDir dataDir(QString::fromStdString(options->dataDir));
         if (!dataDir.mkpath(QStringLiteral(".")))
             return fail("cannot create the data folder " + options->dataDir);
         Database database(dataDir.filePath(QStringLiteral("workshop.db")));
         const UploadStore uploads(dataDir.filePath(QStringLiteral("uploads")));
+        if (const int removed = uploads.removeUnrecorded(database.storedNames()))
+            std::fprintf(stderr, "workshop-server: removed %d stored files of uploads never recorded\n", removed);
         if (options->demo && seedDemo(database, uploads, QDateTime::currentDateTime()))
             std::fprintf(stderr, "workshop-server: demo workshop seeded (workers 8001 to 8004)\n");
 
-        httplib::Server server;
-        server.set_keep_alive_timeout(2);
+        GuardedServer server;
         server.set_tcp_nodelay(true);
         // Plain SO_REUSEADDR: a port already taken by another server is an error, never shared.
         server.set_socket_options([](int sock) {
             const int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         });
-        Routes routes(database, uploads, options->maxUploadBytes);
+        Routes routes(database, uploads, options->maxUploadBytes, options->manifestFile);
         routes.install(server);
 
         const std::string host = "127.0.0.1";
@@ -99,10 +105,10 @@ int main(int argc, char** argv)
         std::thread stopper([&] {
             int signal = 0;
             sigwait(&stopSignals, &signal);
-            // stop() only acts while the server runs; repeat it until the listening loop has ended,
-            // so that a signal arriving just before the loop starts is not lost.
+            // Stopping only acts while the server runs; repeat it until the listening loop has
+            // ended, so that a signal arriving just before the loop starts is not lost.
             while (listening) {
-                server.stop();
+                server.beginStop();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });

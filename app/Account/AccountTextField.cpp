@@ -14,7 +14,7 @@ plat::TextField* AccountTextField::make(const QString& placeholder, bool secure)
     QPalette palette = field->lineEdit()->palette();
     palette.setColor(QPalette::PlaceholderText, QColor(180, 180, 180));
     field->lineEdit()->setPalette(palette);
-    field->setFont(plat::Font::systemFontOfSize(16));
+    field->setTextFont(plat::Font::systemFontOfSize(16));
     field->setSecureTextEntry(secure);
     return field;
 }

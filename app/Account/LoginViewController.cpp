@@ -12,7 +12,6 @@
 #include "Tools/HlUDIDTools.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenProfile.h"
 
@@ -22,7 +21,6 @@ namespace {
 const QColor kEnabledColor(222, 0, 43);
 const QColor kDisabledColor(234, 234, 234);
 const QColor kLineColor(234, 234, 234);
-const QString kIpAddressKey = QStringLiteral("ipaddress");
 
 // The client shows the failure messages itself; the screen does nothing more.
 void ignoreFailure(qint64, const std::optional<QString>&, const std::optional<QJsonObject>&) {}
@@ -90,7 +88,7 @@ void LoginViewController::viewDidLoad()
     separator->setBackgroundColor(kLineColor);
     box->addSubview(separator);
 
-    plat::Button* next = ButtonExtension::buttonWithTitle(QStringLiteral("登  录"), QString(),
+    plat::Button* next = ButtonExtension::buttonWithTitle(QStringLiteral("登  录"), QString(), this,
                                                           [this](plat::Button*) { nextaction(); });
     next->setFrame(QRectF(box->frame().left(), box->frame().bottom() + H * 15 / 667, boxSize.width(), half));
     next->setBackgroundColor(kEnabledColor);
@@ -113,9 +111,8 @@ void LoginViewController::setTextFieldLeftPadding(plat::TextField* field, qreal 
 
 void LoginViewController::zb_bindViewModel()
 {
-    const auto changed = [this](const QString&) { updateNextButton(); };
-    username()->onTextChanged = changed;
-    password()->onTextChanged = changed;
+    connect(username(), &plat::TextField::textChanged, this, &LoginViewController::updateNextButton, Qt::UniqueConnection);
+    connect(password(), &plat::TextField::textChanged, this, &LoginViewController::updateNextButton, Qt::UniqueConnection);
     updateNextButton();
 }
 
@@ -138,17 +135,16 @@ void LoginViewController::setaction(plat::Button*)
 {
     if (!SetIPAlert::topView())
         return;
-    auto* alert = ZbView::create<SetIPAlert>();
+    auto* alert = ZbView::make<SetIPAlert>();
     alert->show();
-    alert->setShureipblock([](const QString& address, const QString& workNumber, const QString& password) {
+    alert->setShureipblock(this, [](const QString& address, const QString& workNumber, const QString& password) {
         // The scheme goes in front of whatever was typed, as typed.
         const QString base = QStringLiteral("http://") + address;
         NetworkModel::sharedNetworkModel().NexhttpRequest(
             1, signInParameters(workNumber, password), base + kLoginPath, false, true,
             [base](const std::optional<QJsonValue>&, const std::optional<QJsonObject>&) {
                 // The address works: keep it for good. The account is not taken over.
-                plat::UserDefaults::standard().setObject(base, kIpAddressKey);
-                plat::UserDefaults::standard().synchronize();
+                storeServerAddress(base);
                 setServerBaseURL(base);
             },
             ignoreFailure);

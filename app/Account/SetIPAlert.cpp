@@ -26,9 +26,9 @@ plat::View* line(const QRectF& frame, const QString& name)
     return view;
 }
 
-plat::Button* barButton(const QString& title, ButtonExtension::ActionBlock action, const QString& name)
+plat::Button* barButton(const QString& title, QObject* target, ButtonExtension::ActionBlock action, const QString& name)
 {
-    plat::Button* button = ButtonExtension::buttonWithTitle(title, QString(), std::move(action));
+    plat::Button* button = ButtonExtension::buttonWithTitle(title, QString(), target, std::move(action));
     button->setBackgroundColor(QColor(Qt::white));
     button->setTitleColor(kTextColor, plat::ControlState::Normal);
     button->setObjectName(name);
@@ -42,7 +42,20 @@ SetIPAlert::SetIPAlert(const QRectF& frame, QWidget* parent)
     loadview();
 }
 
-SetIPAlert::~SetIPAlert() = default;
+SetIPAlert::~SetIPAlert()
+{
+    // Before the fields go: giving up the keyboard as they do may post a keyboard notification.
+    plat::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+SetIPAlert::ShureIpBlock SetIPAlert::shureipblock() const
+{
+    if (!shureipblock_)
+        return {};
+    return [block = shureipblock_](const QString& address, const QString& workNumber, const QString& password) {
+        block(address, workNumber, password);
+    };
+}
 
 plat::View* SetIPAlert::coverView() const
 {
@@ -128,20 +141,18 @@ void SetIPAlert::loadview()
     bar->setObjectName(QStringLiteral("buttonBar"));
     alertview_->addSubview(bar);
     const qreal half = cardSize.width() / 2;
-    plat::Button* cancel = barButton(QStringLiteral("取消"), [this](plat::Button*) { dismiss(); }, QStringLiteral("cancel"));
+    plat::Button* cancel = barButton(QStringLiteral("取消"), this, [this](plat::Button*) { dismiss(); }, QStringLiteral("cancel"));
     cancel->setFrame(QRectF(0, 0, half, barHeight));
     bar->addSubview(cancel);
-    plat::Button* confirm = barButton(QStringLiteral("确定"), [this](plat::Button*) { nextaction(); }, QStringLiteral("confirm"));
+    plat::Button* confirm = barButton(QStringLiteral("确定"), this, [this](plat::Button*) { nextaction(); }, QStringLiteral("confirm"));
     confirm->setFrame(QRectF(half, 0, half, barHeight));
     bar->addSubview(confirm);
     bar->addSubview(line(QRectF(0, 0, cardSize.width(), hairline), QStringLiteral("barTopLine")));
     bar->addSubview(line(QRectF((cardSize.width() - hairline) / 2, 0, hairline, barHeight), QStringLiteral("barDivider")));
 
     plat::NotificationCenter& center = plat::NotificationCenter::defaultCenter();
-    keyboardShow_ = center.addObserver(plat::kKeyboardWillShowNotification,
-                                       [this](const plat::Notification& n) { keyboardWillShow(n); });
-    keyboardHide_ = center.addObserver(plat::kKeyboardWillHideNotification,
-                                       [this](const plat::Notification& n) { keyboardWillHide(n); });
+    center.addObserver(this, plat::kKeyboardWillShowNotification, [this](const plat::Notification& n) { keyboardWillShow(n); });
+    center.addObserver(this, plat::kKeyboardWillHideNotification, [this](const plat::Notification& n) { keyboardWillHide(n); });
 }
 
 plat::View* SetIPAlert::topView()
@@ -149,8 +160,13 @@ plat::View* SetIPAlert::topView()
     return plat::Window::keyWindow();
 }
 
-void SetIPAlert::show()
+void SetIPAlert::setVisible(bool visible)
 {
+    // Once in a view (the window adds it with show() as well) it shows and hides as any view.
+    if (!visible || parentWidget()) {
+        ZbView::setVisible(visible);
+        return;
+    }
     plat::View* host = topView();
     if (!host)
         return;
@@ -171,8 +187,7 @@ void SetIPAlert::nextaction()
     if (!shureipblock_)
         return;
     QPointer<SetIPAlert> self(this);
-    const ShureIpBlock block = shureipblock_;
-    block(address, workNumber, password);
+    shureipblock_(address, workNumber, password);
     if (self)
         dismiss();
 }

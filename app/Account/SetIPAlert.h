@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "Base/ZbView.h"
+#include "platform/core/ContextCallback.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TextField.h"
 
@@ -20,7 +21,9 @@ namespace app {
 // hands them to shureipblock and closes the card. The card dims the screen, pops in, and moves up
 // when the keyboard would cover it.
 //
-// Made with ZbView::create<SetIPAlert>() (its frame initialiser builds it), then show().
+// Made with ZbView::make<SetIPAlert>() (its frame initialiser builds it), then shown: showing the
+// dialog (show(), setVisible(true)) while it is in no view fades the cover in, adds the dialog to
+// the key window and pops the card in; without a key window nothing is shown.
 class SetIPAlert : public ZbView {
     Q_OBJECT
 public:
@@ -31,8 +34,9 @@ public:
     explicit SetIPAlert(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
     ~SetIPAlert() override;
 
-    ShureIpBlock shureipblock() const { return shureipblock_; }
-    void setShureipblock(ShureIpBlock block) { shureipblock_ = std::move(block); }
+    // The block belongs to its context: once the context is gone the dialog has no block.
+    ShureIpBlock shureipblock() const;
+    void setShureipblock(QObject* context, ShureIpBlock block) { shureipblock_ = {context, std::move(block)}; }
     // The dimming cover over the key window and the white card.
     plat::View* coverView() const;
     plat::View* alertview() const { return alertview_; }
@@ -46,8 +50,7 @@ public:
     void loadview();
     // The application's key window (null when there is none).
     static plat::View* topView();
-    // Fades the cover in, adds the dialog to the key window and pops the card in.
-    void show();
+    void setVisible(bool visible) override;
     // "确定": with any text empty shows "输入框不能为空" and stays; otherwise, when shureipblock is
     // set, calls it with the three texts and then closes.
     void nextaction();
@@ -66,14 +69,12 @@ public:
 private:
     void moveCard(qreal y);
 
-    ShureIpBlock shureipblock_;
+    plat::ContextCallback<void(const QString&, const QString&, const QString&)> shureipblock_;
     plat::View* alertview_ = nullptr;
     QPointer<plat::TextField> iptextfield_;
     QPointer<plat::TextField> usernamefield_;
     QPointer<plat::TextField> paswordfield_;
     plat::PopupCard* popup_ = nullptr;
-    plat::ObservationToken keyboardShow_;
-    plat::ObservationToken keyboardHide_;
 };
 
 } // namespace app

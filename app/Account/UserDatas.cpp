@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QSaveFile>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Paths.h"
 
 namespace app {
@@ -108,17 +108,7 @@ WS_TEXT_ACCESSORS(sessionid, setSessionid, sessionid_)
 
 bool UserDatas::save(const UserDatas& account) const
 {
-    QSaveFile file(archivePath());
-    // Unbuffered, so that a write the disk refuses is seen here and the old archive stays.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = encode(account);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return plat::writeFileAtomically(archivePath(), encode(account), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void UserDatas::saveLogin(const QJsonObject& data)

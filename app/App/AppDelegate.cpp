@@ -6,6 +6,10 @@
 #include "Network/NetworkModel.h"
 #include "Network/ServerBaseURL.h"
 #include "Order/OrderListViewController.h"
+#include "Tools/PageStoreRepair.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Dispatch.h"
+#include "platform/core/Paths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/system/CrashReporter.h"
 #include "platform/ui/Font.h"
@@ -26,8 +30,12 @@ QString AppDelegate::crashReporterAppId()
 
 bool AppDelegate::didFinishLaunchingWithOptions()
 {
+    // Before anything reads or writes the documents folder: what a stopped run left there.
+    plat::removeAtomicWriteLeftovers(plat::documentsDirectory());
+    pagestore::repairAfterInterruption();
+
     // 1. The server address kept from the last successful server check.
-    const QString stored = plat::UserDefaults::standard().stringForKey(QStringLiteral("ipaddress"));
+    const QString stored = storedServerAddress();
     if (!stored.isEmpty())
         setServerBaseURL(stored);
 
@@ -41,12 +49,15 @@ bool AppDelegate::didFinishLaunchingWithOptions()
     NetworkModel::sharedNetworkModel().startMonitoring();
 
     // 5. The root follows every sign-in and sign-out for the rest of the process.
-    loginState_ = plat::NotificationCenter::defaultCenter().addObserver(
-        kLoginStateChange, [this](const plat::Notification& note) { loginStateChanged(note.object.toBool()); });
+    plat::NotificationCenter::defaultCenter().addObserver(
+        this, kLoginStateChange, [this](const plat::Notification& note) { loginStateChanged(note.object.toBool()); });
 
     // 6. The first root follows the archived account (its first use loads the archive).
     const bool signedIn = UserDatas::sharedMemory()->userid().has_value();
     plat::NotificationCenter::defaultCenter().post(kLoginStateChange, signedIn);
+
+    // 7. The update check, once launch has returned and the first root is on screen.
+    plat::dispatchMainAfter(int(kUpdateCheckDelay.count()), this, [] { NetworkModel::sharedNetworkModel().checkUpdate(); });
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QObject>
 
 #include "platform/core/NotificationCenter.h"
@@ -16,7 +18,11 @@ class AppDelegate : public QObject, public plat::ApplicationDelegate {
 public:
     explicit AppDelegate(QObject* parent = nullptr) : QObject(parent) {}
 
-    // The launch sequence; always true.
+    // How long after launch the update check runs.
+    static constexpr std::chrono::milliseconds kUpdateCheckDelay{300};
+
+    // The launch sequence; always true. Its last step schedules the update check, which does not
+    // run once the delegate is gone.
     bool didFinishLaunchingWithOptions() override;
     void initkeyboard();
 
@@ -27,8 +33,6 @@ private:
     // The root switch: a fresh order list in the navigation controller when signed in, a fresh
     // sign-in screen when not.
     void loginStateChanged(bool signedIn);
-
-    plat::ObservationToken loginState_;
 };
 
 } // namespace app

@@ -5,8 +5,9 @@
 namespace app {
 
 // The app's progress messages, all through the one progress overlay. Each may be called from
-// any thread: on the main thread it acts at once; elsewhere it posts its work, with its
-// arguments, to the main queue and returns without waiting, so messages appear in posting order.
+// any thread, and messages take effect in the order of the calls: on the main thread a call acts
+// at once (after the calls other threads made before it); elsewhere it goes to the main queue
+// and returns without waiting.
 
 // The text with the information icon, centred; goes away by itself after its display time.
 void HUDShowInfo(const QString& message);

@@ -32,7 +32,7 @@ void VdNavigationController::viewDidLoad()
 {
     plat::NavigationController::viewDidLoad();
     setEdgesForExtendedLayout(plat::RectEdgeNone);
-    setInteractivePopGate([this] { return gestureRecognizerShouldBegin(); });
+    setInteractivePopGate(this, [this] { return gestureRecognizerShouldBegin(); });
 }
 
 bool VdNavigationController::gestureRecognizerShouldBegin() const

@@ -14,7 +14,7 @@ void ZbHUDTool::load()
     style.maskType = plat::ProgressOverlay::MaskType::Clear;
     style.offsetFromCenter = QPointF(0, 0);
     style.cornerRadius = 5;
-    plat::ProgressOverlay::setStyle(style);
+    plat::ProgressOverlay::setDefaultStyle(style);
 }
 
 } // namespace app

@@ -1,5 +1,8 @@
 #include "Base/ZbView.h"
 
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/RefreshHeader.h"
+
 namespace app {
 
 ZbView::ZbView(const QRectF& frame, QWidget* parent)
@@ -15,6 +18,24 @@ void ZbView::init()
 void ZbView::initWithViewModel(QObject*)
 {
     runHooks();
+}
+
+plat::RefreshHeader* ZbView::freshHeader()
+{
+    if (!freshHeader_) {
+        freshHeader_ = new plat::RefreshHeader(this);
+        connect(freshHeader_, &plat::RefreshHeader::refreshingStarted, this, [this] { loadfreshData(); });
+    }
+    return freshHeader_;
+}
+
+plat::LoadMoreFooter* ZbView::freshFooter()
+{
+    if (!freshFooter_) {
+        freshFooter_ = new plat::LoadMoreFooter(this);
+        connect(freshFooter_, &plat::LoadMoreFooter::loadingStarted, this, [this] { loadMoreData(); });
+    }
+    return freshFooter_;
 }
 
 void ZbView::runHooks()

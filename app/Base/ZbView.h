@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
+#include "platform/ui/LoadMoreFooter.h"
+#include "platform/ui/RefreshHeader.h"
 #include "platform/ui/View.h"
 
 namespace app {
@@ -17,7 +20,7 @@ public:
 
     // Makes a view of class T with a zero frame and runs init().
     template <typename T, typename... Args>
-    static T* create(Args&&... args)
+    static T* make(Args&&... args)
     {
         T* view = new T(std::forward<Args>(args)...);
         view->init();
@@ -25,7 +28,7 @@ public:
     }
     // Makes a view of class T and runs initWithViewModel(viewModel).
     template <typename T>
-    static T* createWithViewModel(QObject* viewModel)
+    static T* makeWithViewModel(QObject* viewModel)
     {
         T* view = new T();
         view->initWithViewModel(viewModel);
@@ -36,6 +39,12 @@ public:
     // The argument is not kept by the base.
     virtual void initWithViewModel(QObject* viewModel);
 
+    // Made on first use: the pull-to-refresh header whose action is loadfreshData, and the load-more
+    // footer that loads by itself when the end of the table comes into view, action loadMoreData.
+    // The subclass attaches them to its table, which then owns them.
+    plat::RefreshHeader* freshHeader();
+    plat::LoadMoreFooter* freshFooter();
+
     // Hooks; the base's do nothing.
     virtual void zb_setSubViews() {}
     virtual void zb_bindViewModel() {}
@@ -44,6 +53,9 @@ public:
 
 private:
     void runHooks();
+
+    QPointer<plat::RefreshHeader> freshHeader_;
+    QPointer<plat::LoadMoreFooter> freshFooter_;
 };
 
 } // namespace app

@@ -20,7 +20,7 @@ void ZbViewController::viewDidLoad()
     plat::NavigationController* nav = navigationController();
     if (nav && nav->viewControllers().size() >= 2) {
         navigationItem()->setLeftBarButtonItem(new plat::BarButtonItem(
-            QStringLiteral("backimg"), plat::BarButtonItem::Style::Done, [this] { backBtn(); }));
+            QStringLiteral("backimg"), plat::BarButtonItem::Style::Done, this, [this] { backBtn(); }));
     }
 }
 

@@ -15,8 +15,28 @@ bool isUsable(const QSizeF& size)
 
 } // namespace
 
+plat::ContentMode zBorderTransformParam::contentModeForShowMode(unsigned showMode)
+{
+    switch (showMode) {
+    case 0:
+        return plat::ContentMode::ScaleToFill;
+    case 1:
+        return plat::ContentMode::ScaleAspectFit;
+    case 2:
+        return plat::ContentMode::ScaleAspectFill;
+    default:
+        return plat::ContentMode::Center;
+    }
+}
+
 std::optional<zBorderTransformParam> zBorderTransformParam::initWithImage(const plat::Image& image, const QSizeF& viewSize,
                                                                          unsigned showMode)
+{
+    return initWithImage(image, viewSize, contentModeForShowMode(showMode));
+}
+
+std::optional<zBorderTransformParam> zBorderTransformParam::initWithImage(const plat::Image& image, const QSizeF& viewSize,
+                                                                         plat::ContentMode showMode)
 {
     if (image.isNull())
         return std::nullopt;
@@ -28,6 +48,13 @@ std::optional<zBorderTransformParam> zBorderTransformParam::initWithImage(const 
 
 std::optional<zBorderTransformParam> zBorderTransformParam::initWithImageSized(const QSizeF& imageSize,
                                                                               const QSizeF& viewSize, unsigned showMode)
+{
+    return initWithImageSized(imageSize, viewSize, contentModeForShowMode(showMode));
+}
+
+std::optional<zBorderTransformParam> zBorderTransformParam::initWithImageSized(const QSizeF& imageSize,
+                                                                              const QSizeF& viewSize,
+                                                                              plat::ContentMode showMode)
 {
     const std::optional<QSizeF> factors = scaleSizeForImgSized(imageSize, viewSize, showMode);
     if (!factors)
@@ -65,6 +92,12 @@ std::optional<plat::AffineTransform> zBorderTransformParam::coordinateTransformF
 std::optional<QSizeF> zBorderTransformParam::scaleSizeForImgSized(const QSizeF& imageSize, const QSizeF& viewSize,
                                                                   unsigned showMode)
 {
+    return scaleSizeForImgSized(imageSize, viewSize, contentModeForShowMode(showMode));
+}
+
+std::optional<QSizeF> zBorderTransformParam::scaleSizeForImgSized(const QSizeF& imageSize, const QSizeF& viewSize,
+                                                                  plat::ContentMode showMode)
+{
     if (!isUsable(imageSize) || !isUsable(viewSize))
         return std::nullopt;
     const double sx = viewSize.width() / imageSize.width();
@@ -73,24 +106,32 @@ std::optional<QSizeF> zBorderTransformParam::scaleSizeForImgSized(const QSizeF& 
     if (!std::isfinite(sx) || !std::isfinite(sy) || sx == 0 || sy == 0)
         return std::nullopt;
     switch (showMode) {
-    case 0:
+    case plat::ContentMode::ScaleToFill:
         return QSizeF(sx, sy);
-    case 1: {
+    case plat::ContentMode::ScaleAspectFit: {
         const double k = sx < sy ? sx : sy;
         return QSizeF(k, k);
     }
-    case 2: {
+    case plat::ContentMode::ScaleAspectFill: {
         const double k = sx < sy ? sy : sx;
         return QSizeF(k, k);
     }
-    default:
-        return QSizeF(1.0, 1.0);
+    case plat::ContentMode::Center:
+        break;
     }
+    return QSizeF(1.0, 1.0);
 }
 
 std::optional<plat::AffineTransform> zBorderTransformParam::centerAlignTransformForImgSized(const QSizeF& imageSize,
                                                                                            const QSizeF& viewSize,
                                                                                            unsigned showMode)
+{
+    return centerAlignTransformForImgSized(imageSize, viewSize, contentModeForShowMode(showMode));
+}
+
+std::optional<plat::AffineTransform> zBorderTransformParam::centerAlignTransformForImgSized(const QSizeF& imageSize,
+                                                                                           const QSizeF& viewSize,
+                                                                                           plat::ContentMode showMode)
 {
     const std::optional<QSizeF> factors = scaleSizeForImgSized(imageSize, viewSize, showMode);
     if (!factors)

@@ -6,12 +6,14 @@
 
 #include "platform/graphics/AffineTransform.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/ContentMode.h"
 
 namespace app {
 
 // Maps points between a picture's Core Image space (pixels, origin bottom-left) and the space of a
-// view that shows the picture (points, origin top-left) in a show mode: the values of
-// plat::ContentMode, 0 scale to fill, 1 aspect fit, 2 aspect fill; any other value does not scale.
+// view that shows the picture (points, origin top-left) in a show mode. Each function takes the
+// show mode either as the view's content mode or as a number (0 scale to fill, 1 aspect fit,
+// 2 aspect fill; any other value does not scale), which it turns into the content mode first.
 //
 // Every size must have a finite, positive width and height; with any other size the factories
 // and the class methods give nothing, so that no mapping ever produces NaN or infinite corners.
@@ -20,9 +22,13 @@ public:
     // From the image's upright size, with the orientation correction of its orientation.
     static std::optional<zBorderTransformParam> initWithImage(const plat::Image& image, const QSizeF& viewSize,
                                                               unsigned showMode);
+    static std::optional<zBorderTransformParam> initWithImage(const plat::Image& image, const QSizeF& viewSize,
+                                                              plat::ContentMode showMode);
     // From a picture size; the orientation correction is the identity.
     static std::optional<zBorderTransformParam> initWithImageSized(const QSizeF& imageSize, const QSizeF& viewSize,
                                                                    unsigned showMode);
+    static std::optional<zBorderTransformParam> initWithImageSized(const QSizeF& imageSize, const QSizeF& viewSize,
+                                                                   plat::ContentMode showMode);
 
     // Orientation, coordinate flip, scale and centre alignment, applied to a point in that order.
     plat::AffineTransform transformFromCIToUI() const;
@@ -42,9 +48,18 @@ public:
     static std::optional<plat::AffineTransform> coordinateTransformForImgSized(const QSizeF& imageSize);
     // The factors (sx, sy) from picture units to view points.
     static std::optional<QSizeF> scaleSizeForImgSized(const QSizeF& imageSize, const QSizeF& viewSize, unsigned showMode);
+    static std::optional<QSizeF> scaleSizeForImgSized(const QSizeF& imageSize, const QSizeF& viewSize,
+                                                      plat::ContentMode showMode);
     // The translation that centres the scaled picture in the view (negative on a cropped axis).
     static std::optional<plat::AffineTransform> centerAlignTransformForImgSized(const QSizeF& imageSize,
                                                                                 const QSizeF& viewSize, unsigned showMode);
+    static std::optional<plat::AffineTransform> centerAlignTransformForImgSized(const QSizeF& imageSize,
+                                                                                const QSizeF& viewSize,
+                                                                                plat::ContentMode showMode);
+
+    // The content mode a show mode number stands for: 0, 1 and 2 the scaling ones, any other
+    // number Center (no scaling).
+    static plat::ContentMode contentModeForShowMode(unsigned showMode);
 
 private:
     zBorderTransformParam() = default;

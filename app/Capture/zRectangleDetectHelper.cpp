@@ -28,8 +28,8 @@ bool isPositive(double value)
 bool isRenderable(const QSizeF& size)
 {
     return isPositive(size.width()) && isPositive(size.height()) && size.width() <= double(plat::kMaxPictureSide) &&
-           size.height() <= double(plat::kMaxPictureSide) &&
-           plat::pictureSizeAllowed(qint64(std::ceil(size.width())), qint64(std::ceil(size.height())));
+        size.height() <= double(plat::kMaxPictureSide) &&
+        plat::pictureSizeAllowed(qint64(std::ceil(size.width())), qint64(std::ceil(size.height())));
 }
 
 // The picture cropped to the whole pixels that cover a rectangle of its Core Image space, and where
@@ -81,7 +81,7 @@ QImage zRectangleDetectHelper::imagePerspectiveCorrecttedFromImage(const QImage&
 }
 
 std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuffer(const plat::SampleBuffer& buffer,
-                                                                                  const QRectF& kuangframe)
+                                                                                   const QRectF& kuangframe)
 {
     if (!buffer.isValid())
         return std::nullopt;
@@ -92,8 +92,7 @@ std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuff
         return std::nullopt;
 
     // Upright: this path honours the still's orientation tag.
-    const plat::Image picture =
-        plat::ImageCodec::decode(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
+    const plat::Image picture = plat::ImageCodec::decode(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
     if (picture.isNull())
         return std::nullopt;
     const double pictureWidth = picture.size().width();
@@ -117,8 +116,8 @@ std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuff
 }
 
 std::optional<plat::Image> zRectangleDetectHelper::perspectiveImageFromSampleBuffer(const plat::SampleBuffer& buffer,
-                                                                                   const plat::RectangleFeature& feature,
-                                                                                   bool stillimgoutput)
+                                                                                    const plat::RectangleFeature& feature,
+                                                                                    bool stillimgoutput)
 {
     if (!buffer.isValid())
         return std::nullopt;
@@ -159,10 +158,14 @@ std::optional<plat::Image> zRectangleDetectHelper::otherPerspectiveImageFromSamp
             return std::nullopt;
     }
 
-    // The landscape grid seen a quarter turned clockwise: an upright portrait picture.
-    const QSizeF upright(image.height(), image.width());
+    // The grid turned upright as the camera's orientation tag says: a phone's landscape grid a
+    // quarter clockwise, a webcam's upright grid not at all.
+    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(
+        plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
+    const plat::Image stored(image, 1.0, info ? info->orientation : plat::ImageOrientation::Up);
+    const QSizeF upright = stored.size();
     plat::ImageContext context(upright, false, 1.0);
-    context.drawImage(plat::Image(image, 1.0, plat::ImageOrientation::Right), QRectF(QPointF(), upright));
+    context.drawImage(stored, QRectF(QPointF(), upright));
     plat::Image picture = context.image();
     if (picture.isNull())
         return std::nullopt;
@@ -185,8 +188,8 @@ std::optional<zQuadrilateral> mapForImageView(const std::optional<zQuadrilateral
 {
     if (!quad || image.isNull() || !imageView)
         return std::nullopt;
-    const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImage(
-        image, imageView->bounds().size(), static_cast<unsigned>(imageView->contentMode()));
+    const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImage(image, imageView->bounds().size(),
+                                                                                            imageView->contentMode());
     if (!param)
         return std::nullopt;
     zQuadrilateral mapped = quad->copy();
@@ -197,22 +200,19 @@ std::optional<zQuadrilateral> mapForImageView(const std::optional<zQuadrilateral
 } // namespace
 
 std::optional<zQuadrilateral> zRectangleDetectHelper::UIQuadFromCIQuad(const std::optional<zQuadrilateral>& quad,
-                                                                      const plat::Image& image,
-                                                                      const plat::ImageView* imageView)
+                                                                       const plat::Image& image, const plat::ImageView* imageView)
 {
     return mapForImageView(quad, image, imageView, true);
 }
 
 std::optional<zQuadrilateral> zRectangleDetectHelper::CIQuadFromUIQuad(const std::optional<zQuadrilateral>& quad,
-                                                                      const plat::Image& image,
-                                                                      const plat::ImageView* imageView)
+                                                                       const plat::Image& image, const plat::ImageView* imageView)
 {
     return mapForImageView(quad, image, imageView, false);
 }
 
-std::optional<zQuadrilateral> zRectangleDetectHelper::UIQuadTransformWithCIQuad(const zQuadrilateral& quad,
-                                                                               const QSizeF& imgSize,
-                                                                               const QSizeF& viewSize)
+std::optional<zQuadrilateral> zRectangleDetectHelper::UIQuadTransformWithCIQuad(const zQuadrilateral& quad, const QSizeF& imgSize,
+                                                                                const QSizeF& viewSize)
 {
     // Show mode 2: aspect fill, as the live camera view shows its frames.
     const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImageSized(imgSize, viewSize, 2);

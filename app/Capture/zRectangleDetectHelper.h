@@ -37,8 +37,7 @@ public:
     // The feature with the largest |TL − TR| + |TL − BL| (the bottom-right corner takes no part),
     // by the rule of zQuadrilateral::biggestQuadrilateralInQuads(): the first of equals wins;
     // nothing for no features or when none scores above 0.
-    static std::optional<plat::RectangleFeature> biggestRectangleFeatureInFeatures(
-        const QList<plat::RectangleFeature>& features);
+    static std::optional<plat::RectangleFeature> biggestRectangleFeatureInFeatures(const QList<plat::RectangleFeature>& features);
 
     // The picture with contrast 1.1 (brightness and saturation unchanged); same size, so rectangles
     // found on it hold for the unfiltered picture.
@@ -56,8 +55,7 @@ public:
     // centred horizontally and starting at the top. Only the frame's size counts (points), not its
     // place. Nothing for an invalid buffer or undecodable data, a frame whose width or height is
     // not a finite positive number, or a band of no pixels or too many.
-    static std::optional<plat::Image> getCropImageFromKuangWithBuffer(const plat::SampleBuffer& buffer,
-                                                                      const QRectF& kuangframe);
+    static std::optional<plat::Image> getCropImageFromKuangWithBuffer(const plat::SampleBuffer& buffer, const QRectF& kuangframe);
 
     // The still's stored pixel grid (stillimgoutput true) or the frame's pixel buffer (false),
     // cropped to the feature's bounding box and perspective-corrected to the feature; scale 1,
@@ -67,13 +65,14 @@ public:
                                                                        const plat::RectangleFeature& feature,
                                                                        bool stillimgoutput);
 
-    // The still as an upright portrait picture, for capture with automatic cropping: the stored
-    // pixel grid (any orientation tag ignored: the camera's grid is landscape), perspective-corrected
-    // to the feature when one is given (found on this same grid), then turned a quarter clockwise,
-    // so that the result's size is the corrected grid's height × width; scale 1. Nothing for an
-    // invalid buffer, undecodable data or a feature that gives no picture.
-    static std::optional<plat::Image> otherPerspectiveImageFromSampleBuffer(
-        const plat::SampleBuffer& buffer, const std::optional<plat::RectangleFeature>& feature);
+    // The still as an upright picture, for capture with automatic cropping: the stored pixel grid,
+    // perspective-corrected to the feature when one is given (found on this same grid), then
+    // turned upright as the still's orientation tag says (a phone's landscape still, tagged to be
+    // turned a quarter clockwise, comes out as the corrected grid's height × width; a still
+    // without a tag stays as it is); scale 1. Nothing for an invalid buffer, undecodable data or
+    // a feature that gives no picture.
+    static std::optional<plat::Image> otherPerspectiveImageFromSampleBuffer(const plat::SampleBuffer& buffer,
+                                                                            const std::optional<plat::RectangleFeature>& feature);
 
     // The Euclidean distance.
     static double distanceFromPoint(const QPointF& point, const QPointF& toPoint);
@@ -82,11 +81,11 @@ public:
     // picture shown in the view by the view's content mode. Nothing unless the quad, the picture
     // (not null) and the view (not null) are all given, or when the picture or the view's bounds
     // have no size.
-    static std::optional<zQuadrilateral> UIQuadFromCIQuad(const std::optional<zQuadrilateral>& quad,
-                                                          const plat::Image& image, const plat::ImageView* imageView);
+    static std::optional<zQuadrilateral> UIQuadFromCIQuad(const std::optional<zQuadrilateral>& quad, const plat::Image& image,
+                                                          const plat::ImageView* imageView);
     // The inverse: a quad in the image view's space to the picture's Core Image space.
-    static std::optional<zQuadrilateral> CIQuadFromUIQuad(const std::optional<zQuadrilateral>& quad,
-                                                          const plat::Image& image, const plat::ImageView* imageView);
+    static std::optional<zQuadrilateral> CIQuadFromUIQuad(const std::optional<zQuadrilateral>& quad, const plat::Image& image,
+                                                          const plat::ImageView* imageView);
     // A new quad in the space of a view showing a picture of imgSize in aspect fill; nothing when
     // either size is not finite and positive.
     static std::optional<zQuadrilateral> UIQuadTransformWithCIQuad(const zQuadrilateral& quad, const QSizeF& imgSize,

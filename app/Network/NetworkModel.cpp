@@ -290,7 +290,7 @@ void NetworkModel::cancelAllRequest()
 void NetworkModel::startMonitoring()
 {
     plat::Reachability& monitor = plat::Reachability::shared();
-    monitor.setStatusChangeBlock([this](int status) { setNetworkStats(status); });
+    monitor.setStatusChangeBlock(this, [this](int status) { setNetworkStats(status); });
     monitor.startMonitoring();
 }
 

@@ -87,6 +87,11 @@ public:
     void startMonitoring();
     // Removes every key of the user defaults.
     void clearUpaction();
+    // Fetches the update manifest (updateManifestURL()) through the session, which from now on
+    // ignores locally cached data, and shows the update dialog when the manifest offers a build
+    // above the running one. No gate, no progress message; any failure ends it without a sign.
+    // Main thread only.
+    void checkUpdate();
 
     int networkStats() const { return networkStats_.load(); }
     void setNetworkStats(int state) { networkStats_.store(state); }

@@ -9,4 +9,12 @@ namespace app {
 QString serverBaseURL();
 void setServerBaseURL(const QString& url);
 
+// The server address kept in the user defaults from the last successful server check, for later
+// launches; empty when none is kept.
+QString storedServerAddress();
+// Keeps the address in the user defaults and writes them to disk at once.
+void storeServerAddress(const QString& url);
+// Removes the kept address from the user defaults.
+void forgetStoredServerAddress();
+
 } // namespace app

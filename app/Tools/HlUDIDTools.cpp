@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include "platform/core/JsonText.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -58,13 +59,8 @@ QString HlUDIDTools::StringForSomeTag(const QJsonObject& row, const QString& key
         const QString text = value.toString();
         return text == QLatin1String("(null)") ? QStringLiteral("") : text;
     }
-    case QJsonValue::Double: {
-        const double number = value.toDouble();
-        // Whole numbers as integers ("12", not "12.0"); others in their shortest exact form.
-        if (std::trunc(number) == number && std::abs(number) < 9007199254740992.0)
-            return QString::number(qint64(number));
-        return QString::number(number, 'g', QLocale::FloatingPointShortest);
-    }
+    case QJsonValue::Double:
+        return plat::jsonNumberText(value).value_or(QString());
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Array:

@@ -68,9 +68,11 @@ public:
     static plat::Image getThumbnailWithTargetSize(const plat::Image& image, const QSizeF& tsize);
     // Removes the page's thumbnail, then its picture; a missing page is left as it is.
     static void deleteSmallABigimg(const QString& group, const QString& name);
-    // Removes the order's folder with all its pages, if it exists.
+    // Removes the order's folder with all its pages, if it exists. The folder leaves the listing
+    // in one step before it is emptied: a process stopped part-way leaves the order whole or gone,
+    // and the next start removes the rest.
     static void deleteALLWithGrop(const QString& group);
-    // Removes the whole store (the pages of every order), if it exists.
+    // Removes the whole store (the pages of every order), if it exists, in the same way.
     static void deleteDocumentImages();
     // The size of the whole store in MiB (2^20 bytes): every file and folder item below its root
     // as the file system reports it; 0 when there is no store.

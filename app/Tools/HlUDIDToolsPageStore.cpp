@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include "Tools/PageStorePaths.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/ScreenProfile.h"
@@ -25,7 +26,6 @@ using pagestore::ItemKind;
 
 // The size cap of a stored picture, in kilobytes of 1000 bytes.
 constexpr double kPictureLimitKBytes = 800;
-const QSizeF kThumbnailSize(100, 140);
 
 // The page's file when the order id and the page name are accepted and the order folder exists.
 std::optional<QString> existingPageFile(const QString& group, const QString& name, const char* suffix)
@@ -69,7 +69,7 @@ bool HlUDIDTools::SaveImageBigAndSmal(const plat::Image& image, const QString& g
 {
     if (image.isNull() || !pagestore::isPageName(name) || !pagestore::orderFolderName(group))
         return false;
-    const QByteArray thumbnail = plat::ImageCodec::encodePng(getThumbnailWithTargetSize(image, kThumbnailSize));
+    const QByteArray thumbnail = plat::ImageCodec::encodePng(getThumbnailWithTargetSize(image, pagestore::kThumbnailSize));
     const QByteArray picture = compressOriginalImage(image.uprightPixels(), kPictureLimitKBytes);
     if (thumbnail.isEmpty() || picture.isEmpty())
         return false;
@@ -81,9 +81,9 @@ bool HlUDIDTools::SaveImageBigAndSmal(const plat::Image& image, const QString& g
     const QString pictureFile = pagestore::pageFile(*folder, name, pagestore::kPictureSuffix);
     // The picture goes first: a page is listed by its thumbnail, so a listed page always has its
     // picture, whenever the process stops.
-    if (!pagestore::writeAtomically(pictureFile, picture))
+    if (!plat::writeFileAtomically(pictureFile, picture))
         return false;
-    if (!pagestore::writeAtomically(thumbnailFile, thumbnail)) {
+    if (!plat::writeFileAtomically(thumbnailFile, thumbnail)) {
         // A new page that did not get its thumbnail is not listed: drop its picture too. A page
         // that was there before keeps its thumbnail and now shows the new picture.
         if (pagestore::itemKind(thumbnailFile) != ItemKind::File)

@@ -1,8 +1,5 @@
 #include "Tools/HlUDIDTools.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include "Tools/PageStorePaths.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/PdfWriter.h"
@@ -23,14 +20,11 @@ enum class JpegCheck { Damaged, Embeddable, NeedsReencoding };
 // decoded.
 JpegCheck checkStoredJpeg(const QByteArray& data)
 {
-    if (!plat::ImageCodec::probeJpeg(data))
+    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(data);
+    if (!info)
         return JpegCheck::Damaged; // not a JPEG, cut short, or of a kind a PDF cannot hold
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, QByteArrayLiteral("jpeg"));
     // A PDF reader ignores a JPEG's orientation tag, so a turned picture is drawn anew upright.
-    if (reader.transformation() != QImageIOHandler::TransformationNone)
+    if (info->orientation != plat::ImageOrientation::Up)
         return JpegCheck::NeedsReencoding;
     if (data.size() / 1000.0 > kPageLimitKBytes)
         return JpegCheck::NeedsReencoding;

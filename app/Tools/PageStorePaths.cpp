@@ -1,12 +1,14 @@
 #include "Tools/PageStorePaths.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "platform/core/Paths.h"
 
@@ -150,29 +152,32 @@ std::optional<QByteArray> readRegularFile(const QString& path)
     return data;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& data)
-{
-    // A save file writes through a link to its target; the link itself is replaced instead.
-    if (itemKind(path) == ItemKind::Link)
-        QFile::remove(path);
-    QSaveFile file(path);
-    // Unbuffered, so that a short write (a full disk) shows in write()'s count: data left in a
-    // buffer would be written at commit(), which does not report a failure to write it.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(data) != data.size())
-        return false; // the temporary file goes with the save file, the old file stays
-    return file.commit();
-}
-
 void removeItem(const QString& path)
 {
     // Only a real folder is emptied; the top item is checked here because a link to a folder
     // would otherwise have its target's contents removed.
-    if (itemKind(path) == ItemKind::Folder)
-        QDir(path).removeRecursively();
-    else
+    if (itemKind(path) != ItemKind::Folder) {
         QFile::remove(path);
+        return;
+    }
+    const QString parent = path.left(path.lastIndexOf(QLatin1Char('/')));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QString aside = parent + QStringLiteral("/.deleting-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        if (itemKind(aside) != ItemKind::Missing)
+            continue;
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {
+            QDir(aside).removeRecursively();
+            return;
+        }
+        break;
+    }
+    QDir(path).removeRecursively(); // it could not be set aside: removed where it is
+}
+
+bool isSetAsideName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.deleting-[0-9a-f]{16}$"));
+    return pattern.match(name).hasMatch();
 }
 
 } // namespace app::pagestore

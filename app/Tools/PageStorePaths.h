@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 // Where the page store keeps its files, and the file operations it does there without ever
@@ -12,6 +13,8 @@ namespace app::pagestore {
 // What a page file's name ends with.
 inline constexpr char kThumbnailSuffix[] = "_small.png";
 inline constexpr char kPictureSuffix[] = "_big.png";
+// The size of a page's thumbnail in points.
+inline constexpr QSizeF kThumbnailSize(100, 140);
 
 // The order id as one folder name: "A-Z a-z 0-9 _ -" as they are, every other byte of the UTF-8
 // text as "%XX"; nothing for "", ".", ".." and names longer than a file name may be.
@@ -34,12 +37,13 @@ enum class ItemKind { Missing, File, Folder, Link, Other };
 ItemKind itemKind(const QString& path);
 // The bytes of a regular file; nothing when it is missing, a link or cannot be read.
 std::optional<QByteArray> readRegularFile(const QString& path);
-// Replaces the file with the data atomically (a temporary file renamed over it), so that the final
-// name holds either the old or the complete new bytes. A link at the path is replaced, never
-// written through. False when the data could not be written completely.
-bool writeAtomically(const QString& path, const QByteArray& data);
 // Removes the item at the path: a folder with everything in it, anything else (a link included)
-// by itself. Links found inside are removed, their targets are left alone.
+// by itself. Links found inside are removed, their targets are left alone. A folder is first
+// renamed to a hidden name in the same parent and only then emptied, so that a process stopped
+// part-way leaves it whole where it was or wholly out of sight (see isSetAsideName).
 void removeItem(const QString& path);
+// Whether the name is that of a folder set aside by removeItem() and not yet removed:
+// ".deleting-" and 16 hexadecimal digits. No order folder has such a name.
+bool isSetAsideName(const QString& name);
 
 } // namespace app::pagestore

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -25,6 +26,16 @@ void dispatchMainAfter(int delayMs, Block block)
         return;
     dispatchMainAsync([delayMs, block = std::move(block)]() mutable {
         QTimer::singleShot(std::max(0, delayMs), QCoreApplication::instance(), std::move(block));
+    });
+}
+
+void dispatchMainAfter(int delayMs, QObject* context, Block block)
+{
+    if (!block || !context)
+        return;
+    dispatchMainAfter(delayMs, [context = QPointer<QObject>(context), block = std::move(block)] {
+        if (context)
+            block();
     });
 }
 

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <QString>
 
+class QObject;
+
 namespace plat {
 
 using Block = std::function<void()>;
@@ -13,6 +15,9 @@ using Block = std::function<void()>;
 void dispatchMainAsync(Block block);
 // Runs the block on the main thread after the given delay (milliseconds), whatever thread posts it.
 void dispatchMainAfter(int delayMs, Block block);
+// The same, tied to a context object on the main thread: the block does not run once the context
+// is gone. Main thread only.
+void dispatchMainAfter(int delayMs, QObject* context, Block block);
 // The global queue: blocks run on a shared pool of worker threads.
 void dispatchGlobalAsync(Block block);
 // Whether the caller runs on the main (GUI) thread; before the application object exists, the

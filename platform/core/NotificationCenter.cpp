@@ -10,20 +10,39 @@ NotificationCenter& NotificationCenter::defaultCenter()
     return center;
 }
 
-ObservationToken NotificationCenter::addObserver(const QString& name, Handler handler)
+NotificationCenter::~NotificationCenter()
 {
-    auto alive = std::make_shared<bool>(true);
-    {
-        std::lock_guard lock(mutex_);
-        entries_.push_back({name, std::move(handler), alive});
+    std::lock_guard lock(mutex_);
+    for (auto& [observer, connection] : watched_)
+        QObject::disconnect(connection);
+}
+
+void NotificationCenter::addObserver(QObject* observer, const QString& name, Handler handler)
+{
+    if (!observer) {
+        qWarning("NotificationCenter: an observation needs the object it belongs to");
+        return;
     }
-    return ObservationToken([this, alive] {
-        std::lock_guard lock(mutex_);
-        *alive = false;
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                      [&](const Entry& e) { return e.alive == alive; }),
-                       entries_.end());
+    std::lock_guard lock(mutex_);
+    entries_.push_back({observer, name, std::move(handler), std::make_shared<bool>(true)});
+    if (!watched_.contains(observer))
+        watched_[observer] = QObject::connect(observer, &QObject::destroyed, [this, observer] { removeObserver(observer); });
+}
+
+void NotificationCenter::removeObserver(const QObject* observer, const QString& name)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) {
+        const bool match = e.observer == observer && (name.isNull() || e.name == name);
+        if (match)
+            *e.alive = false;
+        return match;
     });
+    const bool observes = std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.observer == observer; });
+    if (auto it = watched_.find(observer); !observes && it != watched_.end()) {
+        QObject::disconnect(it->second);
+        watched_.erase(it);
+    }
 }
 
 void NotificationCenter::post(const QString& name, const QVariant& object)

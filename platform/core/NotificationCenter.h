@@ -1,10 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -15,59 +17,41 @@ struct Notification {
     QVariant object;
 };
 
-// Ends an observation when it is destroyed (or reset), so an observer's lifetime bounds its
-// subscription: keep the token as a member of the observing object.
-class ObservationToken {
-public:
-    ObservationToken() = default;
-    explicit ObservationToken(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    ~ObservationToken() { reset(); }
-    ObservationToken(ObservationToken&& other) noexcept : cancel_(std::move(other.cancel_)) { other.cancel_ = nullptr; }
-    ObservationToken& operator=(ObservationToken&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            cancel_ = std::move(other.cancel_);
-            other.cancel_ = nullptr;
-        }
-        return *this;
-    }
-    ObservationToken(const ObservationToken&) = delete;
-    ObservationToken& operator=(const ObservationToken&) = delete;
-
-    bool isActive() const { return static_cast<bool>(cancel_); }
-    void reset()
-    {
-        if (cancel_) {
-            auto cancel = std::move(cancel_);
-            cancel_ = nullptr;
-            cancel();
-        }
-    }
-
-private:
-    std::function<void()> cancel_;
-};
-
 // Delivers every post synchronously, on the posting thread, to the observers of that name in the
-// order they subscribed. An observer removed during a delivery is not called afterwards.
+// order they subscribed. An observation belongs to its observer object: it ends when the observer
+// is destroyed or removes itself, so a handler never runs after the object it belongs to is gone.
+// The end comes with QObject's own destruction, after the subclass's destructor: an observer whose
+// children may post while they are destroyed removes itself in its destructor. An observer
+// removed during a delivery is not called afterwards.
 class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
 
+    NotificationCenter() = default;
+    ~NotificationCenter();
+    NotificationCenter(const NotificationCenter&) = delete;
+    NotificationCenter& operator=(const NotificationCenter&) = delete;
+
     static NotificationCenter& defaultCenter();
 
-    [[nodiscard]] ObservationToken addObserver(const QString& name, Handler handler);
+    // Calls the handler with every post of the name until the observer goes; a null observer is
+    // refused. Posts reach an observer on the posting thread, so observe only what is posted on
+    // the observer's own thread.
+    void addObserver(QObject* observer, const QString& name, Handler handler);
+    // Ends the observer's observations of the name, or of every name when the name is null.
+    void removeObserver(const QObject* observer, const QString& name = QString());
     void post(const QString& name, const QVariant& object = {});
 
 private:
     struct Entry {
+        const QObject* observer;
         QString name;
         Handler handler;
         std::shared_ptr<bool> alive;
     };
     std::mutex mutex_;
     std::vector<Entry> entries_;
+    std::map<const QObject*, QMetaObject::Connection> watched_; // observer → its destroyed() link
 };
 
 } // namespace plat

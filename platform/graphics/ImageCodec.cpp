@@ -30,6 +30,50 @@ int bigEndian16(const uchar* p)
     return (p[0] << 8) | p[1];
 }
 
+// The orientation an APP1 segment's Exif data gives, or nothing when it holds no valid tag. Only
+// the first image directory (that of the picture itself) is read.
+// The orientations by their Exif tag values 1 to 8.
+constexpr ImageOrientation kByTag[] = {
+    ImageOrientation::Up,           ImageOrientation::UpMirrored, ImageOrientation::Down,          ImageOrientation::DownMirrored,
+    ImageOrientation::LeftMirrored, ImageOrientation::Right,      ImageOrientation::RightMirrored, ImageOrientation::Left,
+};
+
+std::optional<ImageOrientation> exifOrientation(const uchar* segment, qsizetype size)
+{
+    if (size < 6 + 8 || QByteArrayView(segment, 6) != QByteArrayView("Exif\0\0", 6))
+        return std::nullopt;
+    const uchar* tiff = segment + 6;
+    const qint64 length = size - 6;
+    bool little = false;
+    if (tiff[0] == 'I' && tiff[1] == 'I')
+        little = true;
+    else if (tiff[0] != 'M' || tiff[1] != 'M')
+        return std::nullopt;
+    const auto u16 = [&](qint64 at) { return little ? tiff[at] | (tiff[at + 1] << 8) : (tiff[at] << 8) | tiff[at + 1]; };
+    const auto u32 = [&](qint64 at) {
+        return little ? quint32(u16(at)) | (quint32(u16(at + 2)) << 16) : (quint32(u16(at)) << 16) | quint32(u16(at + 2));
+    };
+    if (u16(2) != 42)
+        return std::nullopt;
+    const qint64 directory = u32(4);
+    if (directory + 2 > length)
+        return std::nullopt;
+    const int entries = u16(directory);
+    for (int i = 0; i < entries; ++i) {
+        const qint64 entry = directory + 2 + 12 * qint64(i);
+        if (entry + 12 > length)
+            return std::nullopt;
+        if (u16(entry) != 0x0112)
+            continue;
+        const int value = u16(entry + 8);
+        // A SHORT holding 1 to 8; anything else counts as no tag.
+        if (u16(entry + 2) != 3 || value < 1 || value > 8)
+            return std::nullopt;
+        return kByTag[value - 1];
+    }
+    return std::nullopt;
+}
+
 bool isStartOfFrame(uchar marker)
 {
     // C0..CF are frame headers, except C4 (Huffman tables), C8 (reserved) and CC (arithmetic
@@ -93,9 +137,44 @@ Image decode(const QByteArray& data)
     return Image(pixels);
 }
 
+QByteArray withOrientationTag(const QByteArray& jpeg, ImageOrientation orientation)
+{
+    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8)
+        return {};
+    const int tag = int(std::find(std::begin(kByTag), std::end(kByTag), orientation) - std::begin(kByTag)) + 1;
+    // Exif header, big-endian TIFF header with the first directory at 8, one entry: Orientation,
+    // SHORT, one value; no next directory.
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0", 25);
+    exif += char(tag);
+    exif += QByteArray(6, '\0');
+    const int length = int(exif.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += exif;
+    return QByteArray(jpeg).insert(2, segment);
+}
+
 QImage decodeStoredPixels(const QByteArray& data)
 {
     return readPixels(data, false);
+}
+
+QImage decodeStoredPixelsReduced(const QByteArray& data, int denominator)
+{
+    if (denominator <= 1)
+        return decodeStoredPixels(data);
+    const std::optional<JpegInfo> info = probeJpeg(data);
+    if (!info)
+        return {};
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    reader.setScaledSize(
+        QSize(std::max(1, info->pixelSize.width() / denominator), std::max(1, info->pixelSize.height() / denominator)));
+    return reader.read();
 }
 
 std::optional<JpegInfo> probeJpeg(const QByteArray& data)
@@ -106,6 +185,7 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
         return std::nullopt;
 
     std::optional<JpegInfo> frame;
+    ImageOrientation orientation = ImageOrientation::Up;
     qsizetype pos = 2;
     while (pos < size) {
         if (bytes[pos] != 0xFF)
@@ -134,10 +214,13 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
             const int height = bigEndian16(segment + 1);
             const int width = bigEndian16(segment + 3);
             const int components = segment[5];
-            if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4)
-                || length != 8 + 3 * components)
+            if (precision != 8 || height == 0 || width == 0 || (components != 1 && components != 3 && components != 4) ||
+                length != 8 + 3 * components)
                 return std::nullopt;
-            frame = JpegInfo{QSize(width, height), components, marker == 0xC2};
+            frame = JpegInfo{QSize(width, height), components, marker == 0xC2, ImageOrientation::Up};
+        } else if (marker == 0xE1) {
+            if (const std::optional<ImageOrientation> tagged = exifOrientation(segment, length - 2))
+                orientation = *tagged;
         } else if (marker == 0xDA) {
             // The first scan: the coded data follows, and the end marker must come after it. Inside
             // coded data a 0xFF is always followed by 0x00 or a restart marker, so a 0xFF 0xD9
@@ -146,6 +229,7 @@ std::optional<JpegInfo> probeJpeg(const QByteArray& data)
                 return std::nullopt;
             if (data.lastIndexOf(QByteArrayView("\xFF\xD9", 2)) < pos + length)
                 return std::nullopt;
+            frame->orientation = orientation;
             return frame;
         }
         pos += length;

@@ -35,17 +35,29 @@ Image decode(const QByteArray& data);
 // orientation not applied (a camera still keeps the sensor's pixel grid). A null picture when the
 // data is neither or cannot be read.
 QImage decodeStoredPixels(const QByteArray& data);
+// The stored pixels of JPEG data reduced by the denominator (each side divided, rounded down):
+// the decoder works at 1/2, 1/4 or 1/8 scale itself, so the full-size picture is never made. A
+// denominator of 1 or less decodes at full size. A null picture for other data.
+QImage decodeStoredPixelsReduced(const QByteArray& data, int denominator);
+
+// The JPEG data with an Exif segment holding the orientation tag, placed right after the start
+// marker as cameras write it; data that is not JPEG gives empty data. The data should carry no
+// orientation tag of its own.
+QByteArray withOrientationTag(const QByteArray& jpeg, ImageOrientation orientation);
 
 // What the headers of JPEG data say, read without decoding the picture.
 struct JpegInfo {
-    QSize pixelSize;          // as stored (no EXIF orientation applied)
-    int components = 0;       // 1 grey, 3 colour (YCbCr), 4 CMYK
+    QSize pixelSize; // as stored (no EXIF orientation applied)
+    int components = 0; // 1 grey, 3 colour (YCbCr), 4 CMYK
     bool progressive = false; // progressive rather than sequential (baseline or extended)
+    // How the stored pixels are seen upright, by the Exif orientation tag; Up without a valid one.
+    ImageOrientation orientation = ImageOrientation::Up;
 };
 // The header facts of JPEG data that a PDF reader can show as it is: 8-bit Huffman-coded,
 // sequential or progressive, 1, 3 or 4 components, a non-empty size, with a scan and the end
 // marker after it. Nothing for other data (PNG, truncated or damaged JPEG, arithmetic-coded,
 // lossless or 12-bit JPEG).
+// This is the one reader of the orientation tag; decode() applies the same tag.
 std::optional<JpegInfo> probeJpeg(const QByteArray& data);
 
 } // namespace ImageCodec

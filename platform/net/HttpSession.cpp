@@ -13,6 +13,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "platform/core/Release.h"
+
 namespace plat {
 
 namespace {
@@ -197,7 +199,7 @@ void HttpSession::finish(QNetworkReply* reply, const Completion& done, bool cont
         return;
     reply->disconnect(this);
     const HttpResult result = readResult(reply, reply->property(kCancelledProperty).toBool());
-    reply->deleteLater();
+    release(reply, Release::Later); // its finished() is being handled
     // Last: the completion may well destroy this session.
     if (done && (!contextRequired || context))
         done(result);

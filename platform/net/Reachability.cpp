@@ -97,8 +97,7 @@ void Reachability::deliver(quint64 generation, int status)
     if (generation != generation_)
         return;
     status_ = status;
-    if (block_)
-        block_(status);
+    block_(status);
 }
 
 int Reachability::statusFor(QNetworkInformation::Reachability reachability,

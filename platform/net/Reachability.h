@@ -6,6 +6,8 @@
 #include <QNetworkInformation>
 #include <QObject>
 
+#include "platform/core/ContextCallback.h"
+
 namespace plat {
 
 // Follows the machine's connectivity and reports it as a state: -1 not determined, 0 not
@@ -40,8 +42,8 @@ public:
     // made but that have not been delivered yet are dropped.
     void setSource(std::unique_ptr<Source> source);
 
-    // Called with each reported state, on the main thread.
-    void setStatusChangeBlock(StatusChangeBlock block) { block_ = std::move(block); }
+    // Called with each reported state, on the main thread, while the context lives.
+    void setStatusChangeBlock(QObject* context, StatusChangeBlock block) { block_ = {context, std::move(block)}; }
 
     // Starting a running monitor or stopping a stopped one does nothing.
     void startMonitoring();
@@ -60,7 +62,7 @@ private:
     void deliver(quint64 generation, int status);
 
     std::unique_ptr<Source> source_;
-    StatusChangeBlock block_;
+    ContextCallback<void(int status)> block_;
     bool monitoring_ = false;
     int status_ = NotDetermined;
     quint64 generation_ = 0; // bumped whenever a source stops; older reports are dropped

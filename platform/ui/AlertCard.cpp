@@ -63,12 +63,12 @@ AlertCard::AlertCard(const QString& title, const QString& message, QWidget* pare
     addSubview(card_);
 
     titleLabel_->setText(title);
-    titleLabel_->setFont(Font::boldSystemFontOfSize(17));
+    titleLabel_->setTextFont(Font::boldSystemFontOfSize(17));
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setTextAlignment(Qt::AlignHCenter);
     card_->addSubview(titleLabel_);
     messageLabel_->setText(message);
-    messageLabel_->setFont(Font::systemFontOfSize(13));
+    messageLabel_->setTextFont(Font::systemFontOfSize(13));
     messageLabel_->setNumberOfLines(0);
     messageLabel_->setTextAlignment(Qt::AlignHCenter);
     card_->addSubview(messageLabel_);
@@ -83,12 +83,7 @@ int AlertCard::addButton(const QString& title, ButtonStyle style)
     button->setTitle(title);
     button->setTitleColor(style == ButtonStyle::Destructive ? kDestructiveTitleColor : kButtonTitleColor);
     button->setTitleFont(style == ButtonStyle::Cancel ? Font::boldSystemFontOfSize(17) : Font::systemFontOfSize(17));
-    button->addTarget(this, "alertButtonTapped", [this, index](Button*) {
-        if (buttonTapped) {
-            const auto callback = buttonTapped; // the callback may replace its own slot
-            callback(index);
-        }
-    });
+    button->addTarget(this, "alertButtonTapped", [this, index](Button*) { emit buttonTapped(index); });
     card_->addSubview(button);
     buttons_.push_back(button);
     if (style == ButtonStyle::Cancel)

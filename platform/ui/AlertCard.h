@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include <QString>
@@ -38,11 +37,11 @@ public:
     const Label* titleLabel() const { return titleLabel_; }
     const Label* messageLabel() const { return messageLabel_; }
 
-    // Called with the index of a tapped button.
-    std::function<void(int index)> buttonTapped;
-
     // The card's frame in the cover's coordinates.
     QRectF cardFrame() const;
+
+signals:
+    void buttonTapped(int index);
 
 protected:
     void layoutSubviews() override;

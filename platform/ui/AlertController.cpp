@@ -92,7 +92,7 @@ void AlertController::loadView()
     card->setFrame(QRectF(QPointF(), ScreenProfile::current().size));
     for (const Action& action : actions_)
         card->addButton(action.title, buttonStyle(action.style));
-    card->buttonTapped = [this](int index) { chooseAction(index); };
+    connect(card, &AlertCard::buttonTapped, this, &AlertController::chooseAction);
     setView(card);
 }
 

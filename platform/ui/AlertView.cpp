@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QTimer>
 
+#include "platform/core/Release.h"
 #include "platform/ui/Window.h"
 
 namespace plat {
@@ -20,7 +21,7 @@ AlertView::AlertView(const QString& title, const QString& message, const QString
 {
     if (!cancelButtonTitle.isEmpty())
         addButton(cancelButtonTitle, ButtonStyle::Cancel);
-    buttonTapped = [this](int index) { dismissWithClickedButtonIndex(index); };
+    connect(this, &AlertCard::buttonTapped, this, &AlertView::dismissWithClickedButtonIndex);
 }
 
 AlertView::~AlertView()
@@ -33,10 +34,15 @@ int AlertView::addButtonWithTitle(const QString& title)
     return addButton(title, ButtonStyle::Default);
 }
 
-void AlertView::show()
+void AlertView::setVisible(bool visible)
 {
-    if (shown_ || dismissed_)
+    if (visible && dismissed_)
         return;
+    // Once presented it shows and hides as any view; the window adds it with show() as well.
+    if (!visible || shown_) {
+        AlertCard::setVisible(visible);
+        return;
+    }
     Window* window = Window::keyWindow();
     if (!window) {
         qWarning("AlertView: no key window to show the alert on");
@@ -47,7 +53,7 @@ void AlertView::show()
     window->addSubview(this);
     setFrame(window->bounds());
     layoutSubviews();
-    QWidget::show();
+    AlertCard::setVisible(true);
     raise();
     window->installEventFilter(this);
     shownAlerts().append(this);
@@ -69,11 +75,8 @@ void AlertView::dismissWithClickedButtonIndex(int buttonIndex)
     if (shown_)
         removeFromSuperview(); // hidden now, deleted once control returns to the event loop
     else
-        deleteLater();
-    if (didDismissWithButtonIndex) {
-        const auto callback = didDismissWithButtonIndex; // the callback may replace its own slot
-        callback(this, buttonIndex);
-    }
+        release(this, Release::Later);
+    emit didDismissWithButtonIndex(this, buttonIndex);
 }
 
 QList<AlertView*> AlertView::visibleAlerts()

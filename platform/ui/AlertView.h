@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -18,8 +16,8 @@ class Window;
 // the order they were added.
 //
 // A tap on a button hides the alert, releases it (deleted once control returns to the event
-// loop, never while its own code runs) and then calls didDismissWithButtonIndex with the alert
-// and the button's index; the alert is still valid during that call. Main thread only.
+// loop, never while its own code runs) and then emits didDismissWithButtonIndex with the alert
+// and the button's index; the alert is still valid during that emission. Main thread only.
 class AlertView : public AlertCard {
     Q_OBJECT
 public:
@@ -31,16 +29,18 @@ public:
     // Adds a button after the existing ones; returns its index.
     int addButtonWithTitle(const QString& title);
 
-    // Presents the alert over the key window; without a key window nothing is shown.
-    void show();
-    // Hides and releases the alert as a tap on the button of that index does, then tells the
-    // delegate callback. Only the first dismissal counts.
+    // Showing the alert (show(), setVisible(true)) presents it over the key window; without a key
+    // window nothing is shown. Showing it again, or after its dismissal, does nothing.
+    void setVisible(bool visible) override;
+    // Hides and releases the alert as a tap on the button of that index does, then emits
+    // didDismissWithButtonIndex. Only the first dismissal counts.
     void dismissWithClickedButtonIndex(int buttonIndex);
-
-    std::function<void(AlertView* alertView, int buttonIndex)> didDismissWithButtonIndex;
 
     // The alerts on screen, oldest first.
     static QList<AlertView*> visibleAlerts();
+
+signals:
+    void didDismissWithButtonIndex(plat::AlertView* alertView, int buttonIndex);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

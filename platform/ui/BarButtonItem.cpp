@@ -1,19 +1,22 @@
 #include "platform/ui/BarButtonItem.h"
 
+#include "platform/core/Release.h"
+
 namespace plat {
 
-BarButtonItem::BarButtonItem(const QString& imageName, Style style, std::function<void()> action, QObject* parent)
+BarButtonItem::BarButtonItem(const QString& imageName, Style style, QObject* target, std::function<void()> action,
+                             QObject* parent)
     : QObject(parent)
     , imageName_(imageName)
     , style_(style)
-    , action_(std::move(action))
+    , action_(target, std::move(action))
 {
 }
 
-BarButtonItem::BarButtonItem(const QString& title, std::function<void()> action, QObject* parent)
+BarButtonItem::BarButtonItem(const QString& title, QObject* target, std::function<void()> action, QObject* parent)
     : QObject(parent)
     , title_(title)
-    , action_(std::move(action))
+    , action_(target, std::move(action))
 {
 }
 
@@ -25,9 +28,9 @@ BarButtonItem::BarButtonItem(View* customView, QObject* parent)
 
 BarButtonItem::~BarButtonItem()
 {
-    // A custom view that no bar has taken over goes with its item.
-    if (customView_ && !customView_->parentWidget())
-        delete customView_.data();
+    // The custom view goes with its item: at once when no bar shows it, else once control is
+    // back in the event loop.
+    release(customView_);
 }
 
 void BarButtonItem::setEnabled(bool enabled)
@@ -38,76 +41,8 @@ void BarButtonItem::setEnabled(bool enabled)
 
 void BarButtonItem::trigger()
 {
-    if (enabled_ && action_) {
-        auto action = action_; // the action may release the item
-        action();
-    }
-}
-
-void NavigationItem::setTitle(const QString& title)
-{
-    title_ = title;
-    emit changed();
-}
-
-void NavigationItem::setTitleView(View* view)
-{
-    titleView_ = view;
-    emit changed();
-}
-
-void NavigationItem::setLeftBarButtonItem(BarButtonItem* item)
-{
-    if (left_ == item)
-        return;
-    if (left_)
-        left_->deleteLater();
-    left_ = item;
-    if (item) {
-        item->setParent(this);
-        connect(item, &BarButtonItem::changed, this, &NavigationItem::changed);
-    }
-    emit changed();
-}
-
-QList<BarButtonItem*> NavigationItem::rightBarButtonItems() const
-{
-    QList<BarButtonItem*> items;
-    for (const auto& i : right_)
-        if (i)
-            items.append(i);
-    return items;
-}
-
-BarButtonItem* NavigationItem::rightBarButtonItem() const
-{
-    const auto items = rightBarButtonItems();
-    return items.isEmpty() ? nullptr : items.first();
-}
-
-void NavigationItem::setRightBarButtonItem(BarButtonItem* item)
-{
-    setRightBarButtonItems(item ? QList<BarButtonItem*>{item} : QList<BarButtonItem*>{});
-}
-
-void NavigationItem::setRightBarButtonItems(const QList<BarButtonItem*>& items)
-{
-    for (const auto& old : right_)
-        if (old && !items.contains(old.data()))
-            old->deleteLater();
-    right_.clear();
-    for (BarButtonItem* item : items) {
-        item->setParent(this);
-        connect(item, &BarButtonItem::changed, this, &NavigationItem::changed, Qt::UniqueConnection);
-        right_.append(item);
-    }
-    emit changed();
-}
-
-void NavigationItem::setHidesBackButton(bool hides)
-{
-    hidesBack_ = hides;
-    emit changed();
+    if (enabled_)
+        action_(); // called on a copy: the action may release the item
 }
 
 } // namespace plat

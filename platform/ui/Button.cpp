@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
@@ -30,6 +31,14 @@ Button::Button(QWidget* parent)
     : View(parent)
 {
     titleColors_[ControlState::Normal] = QColor(255, 255, 255);
+}
+
+Button::~Button()
+{
+    // A target among the children is destroyed after this body: it must not reach dropTarget.
+    for (const Entry& e : entries_)
+        if (e.target != this)
+            disconnect(e.target, &QObject::destroyed, this, &Button::dropTarget);
 }
 
 void Button::setTitle(const QString& title, ControlState state)
@@ -84,7 +93,7 @@ void Button::setTitleFont(const Font& font)
 
 ControlState Button::state() const
 {
-    if (!enabled_)
+    if (!isEnabled())
         return ControlState::Disabled;
     if (highlighted_)
         return ControlState::Highlighted;
@@ -163,34 +172,42 @@ QRectF Button::titleLabelFrame() const
     return r;
 }
 
-void Button::setEnabled(bool enabled)
-{
-    enabled_ = enabled;
-    update();
-}
-
 void Button::setSelected(bool selected)
 {
     selected_ = selected;
     update();
 }
 
-void Button::addTarget(const void* target, const QByteArray& action, Action callback, ControlEvent event)
+void Button::addTarget(QObject* target, const QByteArray& action, Action callback, ControlEvent event)
 {
+    if (!target) {
+        qWarning("Button: a target-action pair needs its target");
+        return;
+    }
+    // The button itself needs no watching: its entries go with it.
+    if (target != this)
+        connect(target, &QObject::destroyed, this, &Button::dropTarget, Qt::UniqueConnection);
     for (Entry& e : entries_) {
         if (e.target == target && e.action == action && e.event == event) {
-            e.callback = std::move(callback);
+            e.callback = {target, std::move(callback)};
             return;
         }
     }
-    entries_.push_back({target, action, event, std::move(callback)});
+    entries_.push_back({target, action, event, {target, std::move(callback)}});
 }
 
-void Button::removeTarget(const void* target, const QByteArray& action, ControlEvent event)
+void Button::removeTarget(const QObject* target, const QByteArray& action, ControlEvent event)
 {
     std::erase_if(entries_, [&](const Entry& e) {
         return e.target == target && e.action == action && e.event == event;
     });
+    if (std::none_of(entries_.begin(), entries_.end(), [target](const Entry& e) { return e.target == target; }))
+        disconnect(target, &QObject::destroyed, this, &Button::dropTarget);
+}
+
+void Button::dropTarget(QObject* target)
+{
+    std::erase_if(entries_, [target](const Entry& e) { return e.target == target; });
 }
 
 int Button::targetActionCount(ControlEvent event) const
@@ -206,7 +223,7 @@ void Button::sendActionsForControlEvents(ControlEvent event)
     for (const Entry& e : entries) {
         if (!self)
             return;
-        if (e.event == event && e.callback)
+        if (e.event == event)
             e.callback(this);
     }
 }
@@ -251,7 +268,7 @@ void Button::paintEvent(QPaintEvent*)
 
 void Button::mousePressEvent(QMouseEvent* event)
 {
-    if (!enabled_ || event->button() != Qt::LeftButton) {
+    if (!isEnabled() || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
@@ -263,7 +280,7 @@ void Button::mousePressEvent(QMouseEvent* event)
 void Button::mouseMoveEvent(QMouseEvent* event)
 {
     const bool inside = rect().contains(event->position().toPoint());
-    if (inside != highlighted_ && enabled_ && (event->buttons() & Qt::LeftButton)) {
+    if (inside != highlighted_ && isEnabled() && (event->buttons() & Qt::LeftButton)) {
         highlighted_ = inside;
         update();
     }
@@ -271,13 +288,21 @@ void Button::mouseMoveEvent(QMouseEvent* event)
 
 void Button::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!enabled_ || event->button() != Qt::LeftButton)
+    if (!isEnabled() || event->button() != Qt::LeftButton)
         return;
     const bool wasHighlighted = highlighted_;
     highlighted_ = false;
     update();
     if (wasHighlighted && rect().contains(event->position().toPoint()))
         sendActionsForControlEvents(ControlEvent::TouchUpInside);
+}
+
+void Button::changeEvent(QEvent* event)
+{
+    // A press that the disabling cut short leaves no highlight behind.
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        highlighted_ = false;
+    View::changeEvent(event);
 }
 
 } // namespace plat

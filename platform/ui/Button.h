@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include "platform/core/ContextCallback.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
 
@@ -23,6 +24,7 @@ public:
     using Action = std::function<void(Button*)>;
 
     explicit Button(QWidget* parent = nullptr);
+    ~Button() override;
 
     void setTitle(const QString& title, ControlState state = ControlState::Normal);
     QString titleForState(ControlState state) const;
@@ -53,17 +55,18 @@ public:
     // The title's own size on one line.
     QSizeF titleIntrinsicContentSize() const;
 
-    bool isEnabled() const { return enabled_; }
-    void setEnabled(bool enabled);
+    // Enabled is Qt's own state (isEnabled, setEnabled): a button in a disabled view is disabled
+    // too, drawn in its disabled state and deaf to touches.
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
     bool isHighlighted() const { return highlighted_; }
 
     // Target–action pairs: one entry per (target, action name, event); adding the same pair again
-    // replaces its callback instead of adding a second entry.
-    void addTarget(const void* target, const QByteArray& action, Action callback,
+    // replaces its callback instead of adding a second entry. The callback belongs to its target:
+    // the entry ends when the target is destroyed. A null target is refused.
+    void addTarget(QObject* target, const QByteArray& action, Action callback,
                    ControlEvent event = ControlEvent::TouchUpInside);
-    void removeTarget(const void* target, const QByteArray& action, ControlEvent event = ControlEvent::TouchUpInside);
+    void removeTarget(const QObject* target, const QByteArray& action, ControlEvent event = ControlEvent::TouchUpInside);
     int targetActionCount(ControlEvent event = ControlEvent::TouchUpInside) const;
     void sendActionsForControlEvents(ControlEvent event);
 
@@ -74,14 +77,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Entry {
-        const void* target;
+        const QObject* target;
         QByteArray action;
         ControlEvent event;
-        Action callback;
+        ContextCallback<void(Button*)> callback;
     };
+    void dropTarget(QObject* target);
     QSizeF imageSize() const;
     void layoutContent(QRectF* image, QRectF* title) const;
 
@@ -91,7 +96,6 @@ private:
     std::map<ControlState, QImage> backgroundImages_;
     Font titleFont_ = Font::unadjustedSystemFontOfSize(15);
     EdgeInsets contentInsets_, titleInsets_, imageInsets_;
-    bool enabled_ = true;
     bool selected_ = false;
     bool highlighted_ = false;
     std::vector<Entry> entries_;

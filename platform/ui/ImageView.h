@@ -2,11 +2,10 @@
 
 #include <QImage>
 
+#include "platform/ui/ContentMode.h"
 #include "platform/ui/View.h"
 
 namespace plat {
-
-enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
 
 class ImageView : public View {
     Q_OBJECT

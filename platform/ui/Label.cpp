@@ -38,7 +38,7 @@ void Label::setText(const QString& text)
     update();
 }
 
-void Label::setFont(const Font& font)
+void Label::setTextFont(const Font& font)
 {
     font_ = font;
     update();

@@ -15,8 +15,9 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
-    Font font() const { return font_; }
-    void setFont(const Font& font);
+    // The font the text is drawn in (QWidget's font() is not used for it).
+    Font textFont() const { return font_; }
+    void setTextFont(const Font& font);
     Color textColor() const { return textColor_; }
     void setTextColor(const Color& color);
     // Horizontal alignment: Qt::AlignLeft (natural), Qt::AlignHCenter or Qt::AlignRight.

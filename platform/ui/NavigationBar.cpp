@@ -3,170 +3,19 @@
 #include <cmath>
 
 #include <QFontMetricsF>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
-#include "platform/core/Bundle.h"
 #include "platform/ui/ScreenProfile.h"
+#include "platform/ui/detail/BarItemView.h"
+#include "platform/core/Release.h"
 
 namespace plat {
 
 namespace {
 
 constexpr qreal kSideMargin = 8;    // from a side of the bar to the first item view
-constexpr qreal kItemPadding = 8;   // inside an item view, between its edge and its content
-constexpr qreal kMinItemWidth = 44; // an item is never narrower than a fingertip
 constexpr qreal kCustomMargin = 16; // custom views line up with the content of the other items
-constexpr QSizeF kChevronSize{12.5, 21};
-constexpr qreal kChevronGap = 6; // between the back chevron and its title
-constexpr qreal kTitleGap = 4;   // between the title and the items beside it
-
-Font itemFont(BarButtonItem::Style style)
-{
-    return style == BarButtonItem::Style::Done ? Font::boldSystemFontOfSize(17) : Font::systemFontOfSize(17);
-}
-
-// The image drawn as a mask in one colour, the way bar items show their images.
-QImage tinted(const QImage& image, const QColor& color)
-{
-    // Pixel for pixel: both images keep the scale of 1 until the mask is done.
-    QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    source.setDevicePixelRatio(1.0);
-    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.drawImage(QPoint(0, 0), source);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(out.rect(), color);
-    p.end();
-    out.setDevicePixelRatio(image.devicePixelRatio());
-    return out;
-}
-
-void drawChevron(QPainter& p, const QRectF& box, const QColor& color)
-{
-    QPainterPath path;
-    path.moveTo(box.right() - 1.5, box.top() + 1.5);
-    path.lineTo(box.left() + 1.5, box.center().y());
-    path.lineTo(box.right() - 1.5, box.bottom() - 1.5);
-    p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-}
-
-// Shows one bar button item (or the default back item) and triggers it on a tap.
-class BarItemView : public View {
-public:
-    BarItemView(BarButtonItem* item, bool back, QWidget* parent)
-        : View(parent)
-        , item_(item)
-        , back_(back)
-        , image_(item->imageName().isEmpty() ? QImage() : Bundle::imageNamed(item->imageName()))
-    {
-    }
-
-    void setAlignRight(bool right) { alignRight_ = right; }
-
-    QSizeF contentSize() const
-    {
-        if (!item_)
-            return {0, 0};
-        const QSizeF text = textSize();
-        if (back_)
-            return {kChevronSize.width() + (text.width() > 0 ? kChevronGap + text.width() : 0), kChevronSize.height()};
-        if (!image_.isNull())
-            return QSizeF(image_.size()) / image_.devicePixelRatio();
-        return text;
-    }
-
-    qreal preferredWidth() const { return std::max(kMinItemWidth, contentSize().width() + 2 * kItemPadding); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!item_)
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        QColor color = NavigationBar::appearance().tintColor.resolved();
-        if (!item_->isEnabled())
-            color.setAlphaF(color.alphaF() * 0.35);
-        else if (pressed_)
-            color.setAlphaF(color.alphaF() * 0.3);
-        const QSizeF cs = contentSize();
-        const qreal x = alignRight_ ? width() - kItemPadding - cs.width() : kItemPadding;
-        const QRectF content(QPointF(x, (height() - cs.height()) / 2), cs);
-        if (back_) {
-            drawChevron(p, QRectF(content.topLeft(), kChevronSize), color);
-            const QRectF text(content.left() + kChevronSize.width() + kChevronGap, 0,
-                              content.width() - kChevronSize.width() - kChevronGap, height());
-            drawText(p, text, color);
-        } else if (!image_.isNull()) {
-            p.drawImage(content, tinted(image_, color));
-        } else {
-            drawText(p, QRectF(content.left(), 0, content.width(), height()), color);
-        }
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (!item_ || !item_->isEnabled() || event->button() != Qt::LeftButton) {
-            event->ignore();
-            return;
-        }
-        pressed_ = true;
-        update();
-    }
-
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        const bool inside = rect().contains(event->position().toPoint());
-        if (pressed_ != inside && (event->buttons() & Qt::LeftButton)) {
-            pressed_ = inside;
-            update();
-        }
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return;
-        const bool tapped = pressed_ && rect().contains(event->position().toPoint());
-        pressed_ = false;
-        update();
-        // The action may replace the items; this view is then released later, never now.
-        if (tapped && item_)
-            item_->trigger();
-    }
-
-private:
-    QSizeF textSize() const
-    {
-        if (!item_ || item_->title().isEmpty())
-            return {0, 0};
-        QFontMetricsF fm(itemFont(item_->style()).toQFont());
-        return {std::ceil(fm.horizontalAdvance(item_->title())), std::ceil(fm.height())};
-    }
-
-    void drawText(QPainter& p, const QRectF& area, const QColor& color) const
-    {
-        if (!item_ || item_->title().isEmpty())
-            return;
-        const QFont f = itemFont(item_->style()).toQFont();
-        p.setFont(f);
-        p.setPen(color);
-        const QString shown = QFontMetricsF(f).elidedText(item_->title(), Qt::ElideRight, area.width() + 0.5);
-        p.drawText(area, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown);
-    }
-
-    QPointer<BarButtonItem> item_;
-    bool back_;
-    QImage image_;
-    bool alignRight_ = false;
-    bool pressed_ = false;
-};
+constexpr qreal kTitleGap = 4;      // between the title and the items beside it
 
 QSizeF widgetSize(QWidget* w)
 {
@@ -248,7 +97,7 @@ void NavigationBar::releaseItemViews()
         v->hide();
         if (dynamic_cast<BarItemView*>(v.data())) {
             // Possibly the view whose tap is being handled right now.
-            v->deleteLater();
+            release(v, Release::Later);
         } else if (v->parentWidget() == this) {
             // A custom view or title view goes back to its item, which keeps it.
             v->setParent(nullptr);
@@ -279,12 +128,8 @@ void NavigationBar::reload()
     if (!left && top && back_ && !top->hidesBackButton()) {
         const QString backTitle = back_->title();
         if (!defaultBack_ || defaultBack_->title() != backTitle) {
-            if (defaultBack_)
-                defaultBack_->deleteLater();
-            defaultBack_ = new BarButtonItem(backTitle, [this] {
-                if (auto action = backAction_)
-                    action();
-            }, this);
+            release(defaultBack_, Release::Later); // possibly the item whose tap is being handled
+            defaultBack_ = new BarButtonItem(backTitle, this, [this] { emit backItemTapped(); }, this);
         }
         left = defaultBack_;
     }

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationBarAppearance.h"
 #include "platform/ui/View.h"
 
@@ -32,8 +32,6 @@ public:
     void setItems(NavigationItem* topItem, NavigationItem* backItem);
     NavigationItem* topItem() const { return top_; }
     NavigationItem* backItem() const { return back_; }
-    // What a tap on the default back item does.
-    void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
 
     // What the bar shows now.
     QString title() const;
@@ -45,6 +43,10 @@ public:
     // The widgets that show the items (a custom view is its own widget); taps on them trigger.
     QWidget* leftItemView() const { return leftView_; }
     QList<QWidget*> rightItemViews() const;
+
+signals:
+    // A tap on the default back item.
+    void backItemTapped();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,7 +60,6 @@ private:
     QPointer<NavigationItem> top_;
     QPointer<NavigationItem> back_;
     QMetaObject::Connection topChanged_, backChanged_;
-    std::function<void()> backAction_;
     QPointer<BarButtonItem> defaultBack_;
     QPointer<BarButtonItem> shownLeft_;
     QPointer<QWidget> leftView_;

@@ -1,14 +1,14 @@
 #include "platform/ui/NavigationController.h"
 
 #include <cmath>
-#include <deque>
 #include <optional>
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include "platform/core/Release.h"
+#include "platform/ui/EdgeSwipeRecognizer.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
 
@@ -16,10 +16,8 @@ namespace plat {
 
 namespace {
 
-constexpr qreal kParallax = 0.3;        // the view underneath moves this share of the width
-constexpr qreal kSwipeSlop = 8;         // points of travel before a swipe decides
-constexpr qreal kFlickVelocity = 1000;  // points per second to the right that pop at any distance
-constexpr qint64 kVelocityWindowMs = 100;
+constexpr qreal kParallax = 0.3;       // the view underneath moves this share of the width
+constexpr qreal kFlickVelocity = 1000; // points per second to the right that pop at any distance
 
 // The navigation controller's own view: it tells its owner when it is laid out, shown or hidden.
 class ContainerView : public View {
@@ -72,30 +70,6 @@ protected:
     }
 };
 
-class MouseFilter : public QObject {
-public:
-    explicit MouseFilter(std::function<bool(QObject*, QEvent*)> handler)
-        : handler_(std::move(handler))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            return handler_(watched, event);
-        default:
-            return false;
-        }
-    }
-
-private:
-    std::function<bool(QObject*, QEvent*)> handler_;
-};
-
 } // namespace
 
 struct NavigationController::Private {
@@ -113,16 +87,6 @@ struct NavigationController::Private {
         qreal progress = 0;
     };
 
-    struct Swipe {
-        bool tracking = false; // a press near the edge, not yet decided
-        bool active = false;   // the swipe drives a pop
-        QPointF start;
-        QPointF startGlobal;
-        quint64 startTimestamp = 0;
-        QPointer<QWidget> pressTarget;
-        std::deque<std::pair<quint64, qreal>> samples; // timestamp (ms), x
-    };
-
     NavigationController* q;
     QList<QPointer<ViewController>> stack;
     QPointer<ContainerView> container;
@@ -134,9 +98,7 @@ struct NavigationController::Private {
     std::optional<Transition> transition;
     int nextTransitionId = 1;
     QPointer<QVariantAnimation> animation;
-    Swipe swipe;
-    bool synthesizing = false;
-    std::unique_ptr<MouseFilter> filter;
+    std::unique_ptr<EdgeSwipeRecognizer> edgeSwipe;
 
     explicit Private(NavigationController* owner) : q(owner) {}
 
@@ -311,7 +273,7 @@ struct NavigationController::Private {
         transition.reset();
         if (animation) {
             animation->stop();
-            animation->deleteLater();
+            release(animation, Release::Later);
         }
         if (t.cancelled) {
             // An edge swipe that sprang back: the top stays.
@@ -338,7 +300,7 @@ struct NavigationController::Private {
                 t.to->viewDidAppear(t.animated);
         }
         if (!t.push && t.from)
-            t.from->deleteLater();
+            release(t.from, Release::Later);
     }
 
     // Ends a running slide at once (a new push or pop, or the view going away).
@@ -349,7 +311,8 @@ struct NavigationController::Private {
         if (transition->dragging) {
             transition->dragging = false;
             transition->cancelled = true;
-            swipe = Swipe();
+            if (edgeSwipe)
+                edgeSwipe->reset();
         }
         applyProgress(transition->cancelled ? 0 : 1);
         complete();
@@ -357,95 +320,27 @@ struct NavigationController::Private {
 
     // --- Edge swipe -------------------------------------------------------------------------
 
-    bool handleMouse(QObject* watched, QEvent* event)
+    void swipeBegan()
     {
-        if (synthesizing || !content)
-            return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || !(w == content || content->isAncestorOf(w)))
-            return false;
-        auto* me = static_cast<QMouseEvent*>(event);
-        const QPointF pos = content->mapFromGlobal(me->globalPosition());
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            return pressed(w, me, pos);
-        case QEvent::MouseMove:
-            return moved(me, pos);
-        case QEvent::MouseButtonRelease:
-            return released(me, pos);
-        default:
-            return false;
-        }
+        ViewController* from = top();
+        const QList<ViewController*> all = q->viewControllers();
+        beginSlide(false, from, all.at(all.size() - 2), true, true);
+        if (!transition || !transition->interactive)
+            edgeSwipe->reset();
     }
 
-    bool pressed(QWidget* target, QMouseEvent* me, const QPointF& pos)
+    void swipeChanged(qreal dx)
     {
-        if (me->button() != Qt::LeftButton)
-            return false;
-        // The same press on its way up to the parents of the widget that ignored it.
-        if (swipe.tracking && me->timestamp() == swipe.startTimestamp && me->globalPosition() == swipe.startGlobal)
-            return false;
-        swipe = Swipe();
-        if (transition || !content->isVisible() || pos.x() < 0 || pos.x() >= kEdgeSwipeWidth)
-            return false;
-        swipe.tracking = true;
-        swipe.start = pos;
-        swipe.startGlobal = me->globalPosition();
-        swipe.startTimestamp = me->timestamp();
-        swipe.pressTarget = target;
-        swipe.samples.emplace_back(me->timestamp(), pos.x());
-        return false;
-    }
-
-    bool moved(QMouseEvent* me, const QPointF& pos)
-    {
-        if (!swipe.tracking)
-            return false;
-        const qreal dx = pos.x() - swipe.start.x();
-        const qreal dy = pos.y() - swipe.start.y();
-        if (!swipe.active) {
-            if ((std::abs(dy) > kSwipeSlop && std::abs(dy) > dx) || dx < -kSwipeSlop) {
-                swipe.tracking = false; // a vertical or leftward drag is not a swipe back
-                return false;
-            }
-            if (dx < kSwipeSlop)
-                return false;
-            if (transition || q->viewControllers().size() < 2 || !q->interactivePopShouldBegin()) {
-                swipe.tracking = false;
-                return false;
-            }
-            swipe.active = true;
-            cancelPress();
-            ViewController* from = top();
-            const QList<ViewController*> all = q->viewControllers();
-            beginSlide(false, from, all.at(all.size() - 2), true, true);
-            if (!transition || !transition->interactive) {
-                swipe = Swipe();
-                return true;
-            }
-        }
-        recordSample(me->timestamp(), pos.x());
         if (transition && transition->dragging)
             applyProgress(std::clamp(dx / content->bounds().width(), 0.0, 1.0));
-        return true;
     }
 
-    bool released(QMouseEvent* me, const QPointF& pos)
+    void swipeEnded(qreal dx, qreal velocity)
     {
-        if (!swipe.tracking || me->button() != Qt::LeftButton)
-            return false;
-        const bool active = swipe.active;
-        swipe.tracking = false;
-        swipe.active = false;
-        if (!active)
-            return false;
-        recordSample(me->timestamp(), pos.x());
         if (!transition || !transition->dragging)
-            return true;
+            return;
         const qreal width = content->bounds().width();
-        const qreal dx = pos.x() - swipe.start.x();
-        const bool pop = dx > width / 3 || velocity() > kFlickVelocity;
-        swipe = Swipe();
+        const bool pop = dx > width / 3 || velocity > kFlickVelocity;
         transition->dragging = false;
         const qreal p = transition->progress;
         if (pop) {
@@ -456,41 +351,6 @@ struct NavigationController::Private {
             transition->cancelled = true;
             animateTo(0, int(std::lround(kSlideMilliseconds * p)));
         }
-        return true;
-    }
-
-    void recordSample(quint64 timestamp, qreal x)
-    {
-        swipe.samples.emplace_back(timestamp, x);
-        while (swipe.samples.size() > 2 && swipe.samples.front().first + kVelocityWindowMs < timestamp)
-            swipe.samples.pop_front();
-    }
-
-    // Points per second to the right over the last moments of the drag.
-    qreal velocity() const
-    {
-        if (swipe.samples.size() < 2)
-            return 0;
-        const auto& last = swipe.samples.back();
-        for (const auto& s : swipe.samples) {
-            if (s.first + kVelocityWindowMs >= last.first && s.first < last.first)
-                return (last.second - s.second) * 1000.0 / qreal(last.first - s.first);
-        }
-        return 0;
-    }
-
-    // The widget that took the press lets go of it without acting: the swipe has the finger now.
-    void cancelPress()
-    {
-        QWidget* target = swipe.pressTarget;
-        if (!target)
-            return;
-        const QPointF far(-1e5, -1e5);
-        QMouseEvent release(QEvent::MouseButtonRelease, far, target->mapToGlobal(far), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        synthesizing = true;
-        QCoreApplication::sendEvent(target, &release);
-        synthesizing = false;
     }
 };
 
@@ -506,8 +366,7 @@ NavigationController::NavigationController(ViewController* root, QObject* parent
 
 NavigationController::~NavigationController()
 {
-    if (d_->filter)
-        qApp->removeEventFilter(d_->filter.get());
+    d_->edgeSwipe.reset();
     if (d_->animation)
         delete d_->animation.data();
     if (d_->container) {
@@ -515,10 +374,9 @@ NavigationController::~NavigationController()
         d_->container->onShown = nullptr;
     }
     if (d_->bar) {
-        d_->bar->setBackAction(nullptr);
+        disconnect(d_->bar, nullptr, this, nullptr);
         d_->bar->setItems(nullptr, nullptr);
-        if (!d_->bar->parentWidget())
-            delete d_->bar.data();
+        release(d_->bar);
     }
 }
 
@@ -547,7 +405,7 @@ NavigationBar* NavigationController::navigationBar()
 {
     if (!d_->bar) {
         d_->bar = new NavigationBar();
-        d_->bar->setBackAction([this] { popViewControllerAnimated(true); });
+        connect(d_->bar, &NavigationBar::backItemTapped, this, [this] { popViewControllerAnimated(true); });
         d_->updateBar();
     }
     return d_->bar;
@@ -578,7 +436,7 @@ ViewController* NavigationController::popViewControllerAnimated(bool animated)
     ViewController* from = d_->stack.takeLast();
     if (!d_->container) {
         from->removeFromParentViewController();
-        from->deleteLater();
+        release(from, Release::Later); // the caller gets it back
         d_->updateBar();
         return from;
     }
@@ -657,8 +515,14 @@ void NavigationController::loadView()
         }
     };
     setView(container);
-    d_->filter = std::make_unique<MouseFilter>([this](QObject* o, QEvent* e) { return d_->handleMouse(o, e); });
-    qApp->installEventFilter(d_->filter.get());
+    d_->edgeSwipe = std::make_unique<EdgeSwipeRecognizer>(d_->content, kEdgeSwipeWidth);
+    d_->edgeSwipe->setShouldReceivePress([this] { return !d_->transition; });
+    d_->edgeSwipe->setShouldBegin(
+        [this] { return !d_->transition && viewControllers().size() >= 2 && interactivePopShouldBegin(); });
+    connect(d_->edgeSwipe.get(), &EdgeSwipeRecognizer::began, this, [this] { d_->swipeBegan(); });
+    connect(d_->edgeSwipe.get(), &EdgeSwipeRecognizer::changed, this, [this](qreal dx) { d_->swipeChanged(dx); });
+    connect(d_->edgeSwipe.get(), &EdgeSwipeRecognizer::ended, this,
+            [this](qreal dx, qreal velocity) { d_->swipeEnded(dx, velocity); });
     d_->layout();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/ContextCallback.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationBarAppearance.h"
 #include "platform/ui/ViewController.h"
@@ -48,11 +49,12 @@ public:
 
     // The edge swipe that pops the top controller: a press within kEdgeSwipeWidth points of the
     // left edge of the content and a drag to the right. It starts only when the gate allows it;
-    // without a gate it starts when there is something to go back to. Released beyond a third
-    // of the width, or flicked, it pops; otherwise the top view springs back.
+    // without a gate (or once the gate's context is gone) it starts when there is something to
+    // go back to. Released beyond a third of the width, or flicked, it pops; otherwise the top
+    // view springs back.
     bool interactivePopEnabled() const { return popEnabled_; }
     void setInteractivePopEnabled(bool enabled) { popEnabled_ = enabled; }
-    void setInteractivePopGate(std::function<bool()> gate) { popGate_ = std::move(gate); }
+    void setInteractivePopGate(QObject* context, std::function<bool()> gate) { popGate_ = {context, std::move(gate)}; }
     // Whether an edge swipe starting now would begin a pop.
     bool interactivePopShouldBegin() const;
 
@@ -74,7 +76,7 @@ private:
     friend struct Private;
     std::unique_ptr<Private> d_;
     bool popEnabled_ = true;
-    std::function<bool()> popGate_;
+    ContextCallback<bool()> popGate_;
 };
 
 } // namespace plat

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <numbers>
 
 #include <QChildEvent>
@@ -41,24 +43,61 @@ QPointer<ProgressOverlay>& instanceSlot()
     return overlay;
 }
 
-// False when called off the main thread; the call is then moved to the main queue.
-bool onMainThread(const char* what, Block repost)
+// Calls into the overlay that have not taken effect yet, in the order they were made, numbered.
+struct PendingCall {
+    quint64 number;
+    Block block;
+};
+std::mutex pendingMutex;
+quint64 lastCallNumber = 0;
+std::deque<PendingCall>& pendingCalls()
 {
+    static std::deque<PendingCall> calls;
+    return calls;
+}
+
+// Runs the waiting calls up to the numbered one. A call whose turn came earlier (a later call was
+// made on the main thread) has run already and is not run again.
+void runPendingCallsThrough(quint64 last)
+{
+    for (;;) {
+        Block next;
+        {
+            std::lock_guard lock(pendingMutex);
+            if (pendingCalls().empty() || pendingCalls().front().number > last)
+                return;
+            next = std::move(pendingCalls().front().block);
+            pendingCalls().pop_front();
+        }
+        next();
+    }
+}
+
+// Runs the call on the main thread after every call made before it: on the main thread at once,
+// after the calls from other threads still waiting for the main queue; from another thread in
+// its place in the main queue, without waiting.
+void inCallOrder(Block call)
+{
+    quint64 number = 0;
+    {
+        std::lock_guard lock(pendingMutex);
+        number = ++lastCallNumber;
+        pendingCalls().push_back({number, std::move(call)});
+    }
     if (isMainThread())
-        return true;
-    qWarning("ProgressOverlay::%s called off the main thread; moved to the main queue", what);
-    dispatchMainAsync(std::move(repost));
-    return false;
+        runPendingCallsThrough(number);
+    else
+        dispatchMainAsync([number] { runPendingCallsThrough(number); });
 }
 
 // The text as plain text: line feeds become line separators, nothing else is interpreted.
-QTextLayout* makeTextLayout(const QString& text, const QFont& font, qreal width, QSizeF* size)
+std::unique_ptr<QTextLayout> makeTextLayout(const QString& text, const QFont& font, qreal width, QSizeF* size)
 {
     QString plain = text;
     plain.replace(QLatin1String("\r\n"), QStringLiteral("\n"));
     plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
     plain.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    auto* layout = new QTextLayout(plain, font);
+    auto layout = std::make_unique<QTextLayout>(plain, font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -82,7 +121,7 @@ QSizeF measureText(const QString& text, const QFont& font)
     if (text.isEmpty())
         return {0, 0};
     QSizeF size;
-    delete makeTextLayout(text, font, kMaxTextWidth, &size);
+    makeTextLayout(text, font, kMaxTextWidth, &size);
     return size;
 }
 
@@ -115,61 +154,57 @@ ProgressOverlay* ProgressOverlay::shared()
     return slot;
 }
 
-ProgressOverlay::Style ProgressOverlay::style()
+ProgressOverlay::Style ProgressOverlay::defaultStyle()
 {
     return styleSlot();
 }
 
-void ProgressOverlay::setStyle(const Style& style)
+void ProgressOverlay::setDefaultStyle(const Style& style)
 {
-    if (!onMainThread("setStyle", [style] { setStyle(style); }))
-        return;
-    styleSlot() = style;
-    if (ProgressOverlay* overlay = instanceSlot()) {
-        overlay->applyMask();
-        overlay->update();
-    }
+    inCallOrder([style] {
+        styleSlot() = style;
+        if (ProgressOverlay* overlay = instanceSlot()) {
+            overlay->applyMask();
+            overlay->update();
+        }
+    });
 }
 
 void ProgressOverlay::setOffsetFromCenter(const QPointF& offset)
 {
-    if (!onMainThread("setOffsetFromCenter", [offset] { setOffsetFromCenter(offset); }))
-        return;
-    styleSlot().offsetFromCenter = offset;
-    if (ProgressOverlay* overlay = instanceSlot())
-        overlay->update();
+    inCallOrder([offset] {
+        styleSlot().offsetFromCenter = offset;
+        if (ProgressOverlay* overlay = instanceSlot())
+            overlay->update();
+    });
 }
 
 void ProgressOverlay::showStatus(const QString& text)
 {
-    if (onMainThread("showStatus", [text] { showStatus(text); }))
-        shared()->present(Mode::Status, text, 0);
+    inCallOrder([text] { shared()->present(Mode::Status, text, 0); });
 }
 
 void ProgressOverlay::showProgress(const QString& text, double fraction)
 {
-    if (onMainThread("showProgress", [text, fraction] { showProgress(text, fraction); }))
-        shared()->present(Mode::Progress, text, fraction);
+    inCallOrder([text, fraction] { shared()->present(Mode::Progress, text, fraction); });
 }
 
 void ProgressOverlay::showInfo(const QString& text)
 {
-    if (onMainThread("showInfo", [text] { showInfo(text); }))
-        shared()->present(Mode::Info, text, 0);
+    inCallOrder([text] { shared()->present(Mode::Info, text, 0); });
 }
 
 void ProgressOverlay::showError(const QString& text)
 {
-    if (onMainThread("showError", [text] { showError(text); }))
-        shared()->present(Mode::Error, text, 0);
+    inCallOrder([text] { shared()->present(Mode::Error, text, 0); });
 }
 
 void ProgressOverlay::dismiss()
 {
-    if (!onMainThread("dismiss", [] { dismiss(); }))
-        return;
-    if (ProgressOverlay* overlay = instanceSlot())
-        overlay->hideNow();
+    inCallOrder([] {
+        if (ProgressOverlay* overlay = instanceSlot())
+            overlay->hideNow();
+    });
 }
 
 double ProgressOverlay::displayDuration(const QString& text, double minimum)
@@ -315,7 +350,7 @@ void ProgressOverlay::paintEvent(QPaintEvent*)
     if (!g.text.isEmpty()) {
         const QFont font = style.font.toQFont();
         QSizeF size;
-        std::unique_ptr<QTextLayout> layout(makeTextLayout(text_, font, g.text.width(), &size));
+        const std::unique_ptr<QTextLayout> layout = makeTextLayout(text_, font, g.text.width(), &size);
         painter.save();
         painter.setClipRect(g.text);
         painter.setPen(foreground);

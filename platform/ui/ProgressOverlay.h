@@ -21,8 +21,11 @@ class Window;
 // new one replaces it. Information and error messages go away by themselves after their display
 // time; busy and progress messages stay until dismissed or replaced.
 //
-// Main thread only. A call made on another thread is a programming error: it is reported and
-// carried over to the main queue, so the overlay's widgets are never touched from a worker.
+// The static functions that change the style or the message may be called from any thread: they
+// take effect on the main thread in the order in which they were called. On the main thread a
+// call acts at once, after the calls made earlier on other threads that are still waiting for the
+// main queue; on another thread it goes to the main queue and returns without waiting. Everything
+// else (shared(), style() and the overlay's own members) is for the main thread only.
 // When there is no key window, a message is not shown at all.
 class ProgressOverlay : public View {
     Q_OBJECT
@@ -48,8 +51,9 @@ public:
     // it shows on, so keep no pointer to it: ask again each time.
     static ProgressOverlay* shared();
 
-    static Style style();
-    static void setStyle(const Style& style);
+    // The look of every message (QWidget's style() is Qt's widget style, not this).
+    static Style defaultStyle();
+    static void setDefaultStyle(const Style& style);
     static void setOffsetFromCenter(const QPointF& offset);
 
     static void showStatus(const QString& text);

@@ -12,14 +12,8 @@ TextField::TextField(QWidget* parent)
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
     edit_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     edit_->setFont(font_.toQFont());
-    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        if (onTextChanged)
-            onTextChanged(t);
-    });
-    connect(edit_, &QLineEdit::returnPressed, this, [this] {
-        if (onReturn)
-            onReturn();
-    });
+    connect(edit_, &QLineEdit::textChanged, this, &TextField::textChanged);
+    connect(edit_, &QLineEdit::returnPressed, this, &TextField::returnPressed);
     setFocusProxy(edit_);
 }
 
@@ -43,7 +37,7 @@ void TextField::setPlaceholder(const QString& placeholder)
     edit_->setPlaceholderText(placeholder);
 }
 
-void TextField::setFont(const Font& font)
+void TextField::setTextFont(const Font& font)
 {
     font_ = font;
     edit_->setFont(font.toQFont());

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
 
 #include "platform/ui/Font.h"
@@ -21,8 +19,9 @@ public:
     void setText(const QString& text);
     QString placeholder() const;
     void setPlaceholder(const QString& placeholder);
-    Font font() const { return font_; }
-    void setFont(const Font& font);
+    // The font of the text and the placeholder (QWidget's font() is not used for them).
+    Font textFont() const { return font_; }
+    void setTextFont(const Font& font);
     void setTextColor(const Color& color);
     void setTextAlignment(Qt::Alignment alignment);
     void setSecureTextEntry(bool secure);
@@ -36,12 +35,12 @@ public:
     bool resignFirstResponder();
     bool isFirstResponder() const;
 
-    // Called on every edit by the user or by setText.
-    std::function<void(const QString&)> onTextChanged;
-    // Called when the return key is pressed.
-    std::function<void()> onReturn;
-
     QLineEdit* lineEdit() const { return edit_; }
+
+signals:
+    // On every edit by the user or by setText.
+    void textChanged(const QString& text);
+    void returnPressed();
 
 protected:
     void layoutSubviews() override;

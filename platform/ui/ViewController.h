@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
 namespace plat {

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 
+#include "platform/core/Release.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/ViewController.h"
 
@@ -44,7 +45,7 @@ void Window::setRootViewController(ViewController* controller)
     if (old) {
         if (old->isViewLoaded())
             old->view()->hide();
-        old->deleteLater();
+        release(old, Release::Later); // possibly the controller whose code asked for the switch
     }
 }
 

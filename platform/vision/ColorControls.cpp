@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/vision/ImageMat.h"
+#include "platform/vision/detail/ImageMat.h"
 
 namespace plat {
 

@@ -8,7 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/vision/PageOutlineSearch.h"
+#include "platform/vision/detail/PageOutlineSearch.h"
 
 namespace plat {
 

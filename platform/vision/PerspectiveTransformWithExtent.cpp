@@ -6,7 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/graphics/Image.h"
-#include "platform/vision/ImageMat.h"
+#include "platform/vision/detail/ImageMat.h"
 
 namespace plat {
 

@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "platform/vision/ImageMat.h"
+#include "platform/vision/detail/ImageMat.h"
 
 namespace plat {
 

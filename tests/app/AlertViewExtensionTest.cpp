@@ -41,6 +41,7 @@ protected:
     void tap(plat::AlertView* alert, const QString& title) { testenv::tapAlertButton(window_.get(), alert, title); }
 
     testenv::ShownWindow window_;
+    QObject owner_; // what the callbacks belong to
 };
 
 struct TapCase {
@@ -68,7 +69,7 @@ TEST_F(BlockAlertTest, AnOtherButtonGivesItsIndexMinusOneAndTheCancelButtonCance
         Calls calls;
         QPointer<plat::AlertView> alert = AlertViewExtension::showAlertViewWithTitle(
             QStringLiteral("提示"), QStringLiteral("你确定要删除所有图片吗？"), QString::fromUtf8(c.cancelTitle),
-            c.otherTitles, calls.onDismiss(), calls.onCancel());
+            c.otherTitles, &owner_, calls.onDismiss(), calls.onCancel());
         ASSERT_TRUE(alert);
         EXPECT_EQ(plat::AlertView::visibleAlerts(), QList<plat::AlertView*>{alert.data()});
 
@@ -90,9 +91,9 @@ TEST_F(BlockAlertTest, ASecondAlertTakesOverTheCallbacksOfTheFirst)
 {
     Calls first, second;
     plat::AlertView* a = AlertViewExtension::showAlertViewWithTitle(
-        QStringLiteral("A"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")}, first.onDismiss(), first.onCancel());
+        QStringLiteral("A"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")}, &owner_, first.onDismiss(), first.onCancel());
     plat::AlertView* b = AlertViewExtension::showAlertViewWithTitle(
-        QStringLiteral("B"), QString(), QStringLiteral("取消"), {QStringLiteral("好")}, second.onDismiss(), second.onCancel());
+        QStringLiteral("B"), QString(), QStringLiteral("取消"), {QStringLiteral("好")}, &owner_, second.onDismiss(), second.onCancel());
     EXPECT_EQ(plat::AlertView::visibleAlerts(), (QList<plat::AlertView*>{a, b}));
 
     tap(b, QStringLiteral("好"));
@@ -108,14 +109,14 @@ TEST_F(BlockAlertTest, AnEmptyCallbackIsNotCalledAndTheAlertStillGoes)
 {
     Calls calls;
     QPointer<plat::AlertView> alert = AlertViewExtension::showAlertViewWithTitle(
-        QStringLiteral("提示"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")}, calls.onDismiss(), nullptr);
+        QStringLiteral("提示"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")}, &owner_, calls.onDismiss(), nullptr);
     tap(alert, QStringLiteral("取消"));
     EXPECT_TRUE(calls.dismissed.empty());
     testenv::drainMainQueue();
     EXPECT_TRUE(alert.isNull());
 
     alert = AlertViewExtension::showAlertViewWithTitle(QStringLiteral("提示"), QString(), QStringLiteral("取消"),
-                                                       {QStringLiteral("确定")}, nullptr, calls.onCancel());
+                                                       {QStringLiteral("确定")}, &owner_, nullptr, calls.onCancel());
     tap(alert, QStringLiteral("确定"));
     EXPECT_EQ(calls.cancelled, 0);
     testenv::drainMainQueue();
@@ -137,12 +138,12 @@ TEST_F(BlockAlertTest, ACallbackThatShowsTheNextAlertKeepsRunningIntact)
     plat::AlertView* second = nullptr;
     auto onDismiss = [&, tracker](int) {
         second = AlertViewExtension::showAlertViewWithTitle(QStringLiteral("再次确认"), QString(), QStringLiteral("取消"),
-                                                            {QStringLiteral("删除")}, next.onDismiss(), next.onCancel());
+                                                            {QStringLiteral("删除")}, &owner_, next.onDismiss(), next.onCancel());
         aliveAfterReplacing = *tracker->alive;
     };
     tracker.reset();
     AlertViewExtension::showAlertViewWithTitle(QStringLiteral("提示"), QString(), QStringLiteral("取消"),
-                                               {QStringLiteral("确定")}, std::move(onDismiss), nullptr);
+                                               {QStringLiteral("确定")}, &owner_, std::move(onDismiss), nullptr);
     plat::AlertView* first = plat::AlertView::visibleAlerts().value(0);
     ASSERT_NE(first, nullptr);
     tap(first, QStringLiteral("确定"));
@@ -160,7 +161,7 @@ TEST_F(BlockAlertTest, TextsWithMarkupAreShownAsTheyAre)
     const QString message = QStringLiteral("<font color=red>A &amp; B</font><br>");
     const QString other = QStringLiteral("<i>确定</i>");
     plat::AlertView* alert = AlertViewExtension::showAlertViewWithTitle(title, message, QStringLiteral("取消"), {other},
-                                                                        nullptr, nullptr);
+                                                                        &owner_, nullptr, nullptr);
     EXPECT_EQ(alert->titleLabel()->text(), title);
     EXPECT_EQ(alert->messageLabel()->text(), message);
     EXPECT_EQ(alert->buttonAt(1)->currentTitle(), other);
@@ -172,7 +173,7 @@ TEST_F(BlockAlertTest, TheDeleteAllQuestionLooksLikeAnAlert)
     Calls calls;
     plat::AlertView* alert = AlertViewExtension::showAlertViewWithTitle(
         QStringLiteral("提示"), QStringLiteral("你确定要删除所有图片吗？"), QStringLiteral("取消"),
-        {QStringLiteral("确定")}, calls.onDismiss(), calls.onCancel());
+        {QStringLiteral("确定")}, &owner_, calls.onDismiss(), calls.onCancel());
     const QRect cancel(alert->buttonAt(0)->mapTo(window_.get(), QPoint()), alert->buttonAt(0)->size());
     const QRect ok(alert->buttonAt(1)->mapTo(window_.get(), QPoint()), alert->buttonAt(1)->size());
     EXPECT_EQ(cancel.top(), ok.top());

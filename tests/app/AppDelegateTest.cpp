@@ -12,7 +12,8 @@
 #include "Base/VdNavigationController.h"
 #include "Network/ServerBaseURL.h"
 #include "Order/OrderListViewController.h"
-#include "platform/core/UserDefaults.h"
+#include "Tools/HlUDIDTools.h"
+#include "platform/core/Paths.h"
 #include "platform/system/CrashReporter.h"
 #include "platform/ui/KeyboardManager.h"
 #include "support/TestEnvironment.h"
@@ -28,7 +29,7 @@ protected:
     {
         QFile::remove(UserDatas::archivePath());
         UserDatas::unloadShared();
-        plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
+        app::forgetStoredServerAddress();
         app::setServerBaseURL(QString());
     }
     void TearDown() override
@@ -99,15 +100,36 @@ TEST_F(AppDelegateTest, TheFirstRootFollowsTheArchivedAccount)
 
 TEST_F(AppDelegateTest, TheStoredServerAddressBecomesTheBaseURL)
 {
-    plat::UserDefaults::standard().setObject(QString(), QStringLiteral("ipaddress"));
+    app::storeServerAddress(QString());
     launch();
     EXPECT_EQ(app::serverBaseURL(), QString());
 
     TearDown();
     SetUp();
-    plat::UserDefaults::standard().setObject(QStringLiteral("http://10.0.0.5:8080"), QStringLiteral("ipaddress"));
+    app::storeServerAddress(QStringLiteral("http://10.0.0.5:8080"));
     launch();
     EXPECT_EQ(app::serverBaseURL(), QStringLiteral("http://10.0.0.5:8080"));
+}
+
+TEST_F(AppDelegateTest, LaunchFinishesWhatAStoppedRunLeftOnDisk)
+{
+    const QString documents = plat::documentsDirectory();
+    const QString order = documents + "/scanimg/A100";
+    QDir().mkpath(order);
+    QDir().mkpath(documents + "/scanimg/.deleting-00000000000000cc");
+    const QByteArray picture = app::HlUDIDTools::compressOriginalImage(QImage(40, 40, QImage::Format_RGB32), 800);
+    const QString archiveLeftover = documents + "/.cameraaccount.data.part-0123456789abcdef";
+    for (const auto& [path, bytes] : {std::pair{order + "/7_big.png", picture}, std::pair{archiveLeftover, QByteArray("half")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    launch();
+    EXPECT_EQ(app::HlUDIDTools::ImagenameFromGrop("A100"), QStringList{"7"});
+    EXPECT_FALSE(QFileInfo::exists(documents + "/scanimg/.deleting-00000000000000cc"));
+    EXPECT_FALSE(QFileInfo::exists(archiveLeftover));
+    app::HlUDIDTools::deleteDocumentImages();
 }
 
 TEST_F(AppDelegateTest, LaunchStartsTheCrashReporterAndTheKeyboardManager)

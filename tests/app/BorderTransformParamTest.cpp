@@ -137,7 +137,7 @@ TEST(BorderTransformParam, MappedPictureCornersLandOnTheImageViewsPictureRectang
         const QRectF shown = view.imageRect();
 
         const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImageSized(
-            picture.size(), view.bounds().size(), static_cast<unsigned>(c.mode));
+            picture.size(), view.bounds().size(), c.mode);
         ASSERT_TRUE(param.has_value());
         app::zQuadrilateral quad({0, 120}, {200, 120}, {0, 0}, {200, 0}); // CI: origin bottom-left
         quad.applyTransform(param->transformFromCIToUI());

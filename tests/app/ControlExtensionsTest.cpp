@@ -53,7 +53,9 @@ TEST(StandardButton, LooksAndActsAsTheAppsButton)
     app::NexRuntimeFont::load();
     testenv::ScreenProfileScope screen(profile("iPhone", 375));
     int taps = 0;
-    std::unique_ptr<plat::Button> button(ButtonExtension::buttonWithTitle(QStringLiteral("登录"), QString(), [&](plat::Button*) { ++taps; }));
+    QObject owner;
+    std::unique_ptr<plat::Button> button(
+        ButtonExtension::buttonWithTitle(QStringLiteral("登录"), QString(), &owner, [&](plat::Button*) { ++taps; }));
     EXPECT_EQ(button->titleForState(plat::ControlState::Normal), QStringLiteral("登录"));
     EXPECT_EQ(button->backgroundColor().resolved(), QColor(50, 165, 254));
     EXPECT_EQ(button->titleColorForState(plat::ControlState::Highlighted).resolved(), QColor(Qt::white));
@@ -66,7 +68,7 @@ TEST(StandardButton, LooksAndActsAsTheAppsButton)
     QTest::mouseClick(button.get(), Qt::LeftButton, {}, QPoint(50, 20));
     EXPECT_EQ(taps, 1);
 
-    std::unique_ptr<plat::Button> plain(ButtonExtension::buttonWithTitle(QStringLiteral("x"), QString(), nullptr));
+    std::unique_ptr<plat::Button> plain(ButtonExtension::buttonWithTitle(QStringLiteral("x"), QString(), &owner, nullptr));
     EXPECT_EQ(plain->targetActionCount(), 0) << "no action, no target";
 }
 
@@ -76,8 +78,9 @@ TEST(ActionBlock, TheLastBlockRunsOncePerTapAndLivesWithTheButton)
     button.setFrame({0, 0, 80, 30});
     button.show();
     QStringList calls;
-    ButtonExtension::addActionBlock(&button, [&](plat::Button*) { calls << "first"; });
-    ButtonExtension::addActionBlock(&button, [&](plat::Button* sender) {
+    QObject owner;
+    ButtonExtension::addActionBlock(&button, &owner, [&](plat::Button*) { calls << "first"; });
+    ButtonExtension::addActionBlock(&button, &owner, [&](plat::Button* sender) {
         calls << (sender == &button ? "second" : "wrong sender");
     });
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(40, 15));

@@ -29,7 +29,7 @@ plat::Label* addLabel(plat::View* parent, const QRectF& frame, const QString& te
     auto* label = new plat::Label;
     label->setFrame(frame);
     label->setText(text);
-    label->setFont(plat::Font::unadjustedSystemFontOfSize(size));
+    label->setTextFont(plat::Font::unadjustedSystemFontOfSize(size));
     label->setTextColor(color);
     parent->addSubview(label);
     return label;
@@ -74,7 +74,7 @@ protected:
     {
         app::HUDDismiss();
         delete window_.data();
-        ProgressOverlay::setStyle({});
+        ProgressOverlay::setDefaultStyle({});
         testenv::drainMainQueue();
     }
 
@@ -209,6 +209,22 @@ TEST_F(HudFunctionsTest, CallsFromAWorkerRunInPostingOrderOnceTheMainThreadRunsT
     EXPECT_EQ(seen, expected);
 }
 
+TEST_F(HudFunctionsTest, ADismissalOnTheMainThreadIsNotUndoneByProgressAWorkerReportedBefore)
+{
+    // An upload reports its progress from a worker; its end dismisses on the main thread while
+    // those reports still wait for the main queue.
+    std::thread worker([] {
+        for (int i = 1; i <= 5; ++i)
+            app::HUDShowProgress(QStringLiteral("正在上传"), i / 5.0);
+    });
+    worker.join();
+    app::HUDDismiss();
+    EXPECT_FALSE(overlay()->isShowing());
+    testenv::drainMainQueue();
+    EXPECT_FALSE(overlay()->isShowing());
+    EXPECT_FALSE(overlay()->isVisible());
+}
+
 TEST_F(HudFunctionsTest, TheOverlayTextIsFifteenPointsOnEveryDeviceAfterTheFontScalingLoads)
 {
     app::NexRuntimeFont::load();
@@ -223,7 +239,7 @@ TEST_F(HudFunctionsTest, TheOverlayTextIsFifteenPointsOnEveryDeviceAfterTheFontS
         // Whether the hook runs before or after the scaling is installed, the overlay keeps 15.
         app::ZbHUDTool::load();
         app::HUDShowInfo(text);
-        EXPECT_DOUBLE_EQ(ProgressOverlay::style().font.pointSize, 15.0);
+        EXPECT_DOUBLE_EQ(ProgressOverlay::defaultStyle().font.pointSize, 15.0);
         const QSizeF size = overlay()->textFrame().size();
         EXPECT_NEAR(size.width(), fifteen.horizontalAdvance(text), 1.0);
         EXPECT_NEAR(size.height(), fifteen.height(), 1.5);

@@ -34,8 +34,6 @@ using testenv::kDemoRealname;
 using testenv::kDemoWorker;
 using Mode = plat::ProgressOverlay::Mode;
 
-const QString kIpAddressKey = QStringLiteral("ipaddress");
-
 class LoginServerTest : public apptest::DemoWorkshopTest {
 protected:
     void SetUp() override
@@ -66,7 +64,7 @@ protected:
     {
         QFile::remove(app::UserDatas::archivePath());
         app::UserDatas::unloadShared();
-        plat::UserDefaults::standard().removeObjectForKey(kIpAddressKey);
+        app::forgetStoredServerAddress();
         app::setServerBaseURL(QString());
     }
 
@@ -74,7 +72,7 @@ protected:
     void launch(const QString& storedAddress)
     {
         if (!storedAddress.isEmpty())
-            plat::UserDefaults::standard().setObject(storedAddress, kIpAddressKey);
+            app::storeServerAddress(storedAddress);
         window_ = std::make_unique<plat::Window>();
         delegate_ = std::make_unique<app::AppDelegate>();
         delegate_->setWindow(window_.get());
@@ -119,7 +117,7 @@ protected:
         return qobject_cast<app::OrderListViewController*>(nav->viewControllers().first());
     }
 
-    static QString storedAddress() { return plat::UserDefaults::standard().stringForKey(kIpAddressKey); }
+    static QString storedAddress() { return app::storedServerAddress(); }
 
     testenv::ScreenProfileScope screen_{QStringLiteral("iphone")};
     std::unique_ptr<plat::Window> window_;

@@ -15,7 +15,6 @@
 #include "Network/ServerBaseURL.h"
 #include "Other/Category/NexRuntimeFont.h"
 #include "platform/core/NotificationCenter.h"
-#include "platform/core/UserDefaults.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/ImageView.h"
@@ -119,7 +118,7 @@ TEST(LoginViewController, LayoutOnPhoneAndTablet)
         expectRect(vc->password()->frame(), c.password, "password");
         for (plat::TextField* field : {vc->username(), vc->password()}) {
             EXPECT_EQ(field->lineEdit()->geometry().left(), qRound(c.padding)) << "text inset W·10/375";
-            EXPECT_EQ(field->font(), plat::Font::systemFontOfSize(16));
+            EXPECT_EQ(field->textFont(), plat::Font::systemFontOfSize(16));
             EXPECT_EQ(field->lineEdit()->palette().color(QPalette::PlaceholderText), QColor(180, 180, 180));
         }
         EXPECT_EQ(vc->username()->placeholder(), QStringLiteral("请输入工号"));
@@ -195,8 +194,9 @@ TEST(LoginViewController, WithoutAServerAddressItAsksForOneAndSendsNothing)
     LoginScreen s{QStringLiteral("iphone")};
     ASSERT_TRUE(s.exposed_);
     int loginPosts = 0;
-    const plat::ObservationToken token = plat::NotificationCenter::defaultCenter().addObserver(
-        app::kLoginStateChange, [&](const plat::Notification&) { ++loginPosts; });
+    QObject observer;
+    plat::NotificationCenter::defaultCenter().addObserver(&observer, app::kLoginStateChange,
+                                                          [&](const plat::Notification&) { ++loginPosts; });
     s.controller_->username()->setText(QStringLiteral("W0042"));
     s.controller_->password()->setText(QStringLiteral("secret"));
     s.tap(s.controller_->nextbtn());
@@ -240,14 +240,15 @@ protected:
     {
         ASSERT_TRUE(server_.listen());
         forgetAccount();
-        plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
+        app::forgetStoredServerAddress();
         plat::Reachability::shared().setSource(testenv::FakeReachabilitySource::alwaysReachable());
         app::NetworkModel::sharedNetworkModel().setNetworkStats(app::NetworkModel::NotDetermined);
         app::NetworkModel::sharedNetworkModel().setHttpsession(app::NetworkModel::makeHttpSession());
         screen_ = std::make_unique<LoginScreen>(QStringLiteral("iphone"));
         ASSERT_TRUE(screen_->exposed_);
-        loginPosts_ = plat::NotificationCenter::defaultCenter().addObserver(
-            app::kLoginStateChange, [this](const plat::Notification& n) { posted_.push_back(n.object.toBool()); });
+        loginPosts_ = std::make_unique<QObject>();
+        plat::NotificationCenter::defaultCenter().addObserver(
+            loginPosts_.get(), app::kLoginStateChange, [this](const plat::Notification& n) { posted_.push_back(n.object.toBool()); });
     }
 
     void TearDown() override
@@ -258,7 +259,7 @@ protected:
         app::NetworkModel::sharedNetworkModel().setHttpsession(nullptr);
         plat::Reachability::shared().setSource(nullptr);
         plat::ProgressOverlay::dismiss();
-        plat::UserDefaults::standard().removeObjectForKey(QStringLiteral("ipaddress"));
+        app::forgetStoredServerAddress();
         app::setServerBaseURL(QString());
         forgetAccount();
     }
@@ -301,7 +302,7 @@ protected:
 
     testenv::ScriptedHttpServer server_;
     std::unique_ptr<LoginScreen> screen_;
-    plat::ObservationToken loginPosts_;
+    std::unique_ptr<QObject> loginPosts_; // the observer of the sign-in posts
     std::vector<bool> posted_;
 };
 
@@ -378,7 +379,7 @@ TEST_F(LoginRequestTest, ATypedSchemeIsKeptBehindTheOneThatIsAdded)
     EXPECT_TRUE(request->path.startsWith("http://http")) << request->path.constData();
     EXPECT_TRUE(request->path.endsWith(app::kLoginPath.toUtf8())) << request->path.constData();
     EXPECT_EQ(app::serverBaseURL(), QStringLiteral("http://http://10.0.0.5:8080"));
-    EXPECT_EQ(plat::UserDefaults::standard().stringForKey(QStringLiteral("ipaddress")), QStringLiteral("http://http://10.0.0.5:8080"));
+    EXPECT_EQ(app::storedServerAddress(), QStringLiteral("http://http://10.0.0.5:8080"));
     EXPECT_TRUE(posted_.empty()) << "a check does not sign in";
     EXPECT_FALSE(app::UserDatas::sharedMemory()->userid().has_value());
 }

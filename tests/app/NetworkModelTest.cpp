@@ -10,6 +10,7 @@
 #include "Base/HUD.h"
 #include "Base/ZbHUDTool.h"
 #include "Network/NetworkModel.h"
+#include "Network/ServerBaseURL.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/HttpSession.h"
@@ -112,7 +113,7 @@ protected:
         model().setHttpsession(nullptr); // requests still in flight end silently
         model().setNetworkStats(NetworkModel::NotDetermined);
         app::HUDDismiss();
-        ProgressOverlay::setStyle({});
+        ProgressOverlay::setDefaultStyle({});
         testenv::drainMainQueue();
     }
 
@@ -589,15 +590,16 @@ TEST_F(NetworkModelTest, ReturnWithResultCallsExactlyOneCallback)
 TEST_F(NetworkModelTest, ClearUpactionEmptiesTheDefaultsOnDisk)
 {
     plat::UserDefaults& defaults = plat::UserDefaults::standard();
-    defaults.setObject(QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("ipaddress"));
+    app::storeServerAddress(QStringLiteral("http://127.0.0.1:8080"));
     defaults.setObject(42, QStringLiteral("other"));
     defaults.synchronize();
     model().clearUpaction();
     EXPECT_TRUE(defaults.allKeys().isEmpty());
+    EXPECT_TRUE(app::storedServerAddress().isEmpty());
     QFile file(plat::UserDefaults::file());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray onDisk = file.readAll();
-    EXPECT_FALSE(onDisk.contains("ipaddress"));
+    EXPECT_FALSE(onDisk.contains("127.0.0.1:8080"));
     EXPECT_FALSE(onDisk.contains("other"));
 }
 

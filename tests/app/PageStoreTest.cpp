@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,12 +16,14 @@
 #include "Tools/HlUDIDTools.h"
 #include "platform/core/Dispatch.h"
 #include "platform/graphics/ImageCodec.h"
+#include "support/FullDisk.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
 using app::HlUDIDTools;
 using namespace pagestoretest;
+using testsupport::FullDisk;
 
 // --- Thumbnail rule -----------------------------------------------------------------------------
 
@@ -439,32 +439,6 @@ TEST_F(PageStoreTest, LinksInsideTheStoreAreNeverFollowed)
 }
 
 // --- Failed writes ------------------------------------------------------------------------------
-
-// Holds the size of any file this process writes to a few bytes, as a full disk would: writes
-// fail with an error instead of the signal. (The tests run as root, for whom a read-only folder
-// is writable, so this stands in for one.)
-class FullDisk {
-public:
-    FullDisk()
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = 16;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FullDisk()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_ = nullptr;
-};
 
 struct FailureCase {
     const char* name;

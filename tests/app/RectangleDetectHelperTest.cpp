@@ -14,11 +14,11 @@
 
 #include "../platform/QuadrantPicture.h"
 #include "Capture/zRectangleDetectHelper.h"
-#include "support/TestEnvironment.h"
 #include "platform/capture/SampleBuffer.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/ImageView.h"
 #include "support/ExifFixture.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -69,9 +69,9 @@ QImage sceneWithPage(QImage::Format format = QImage::Format_RGB32)
     scene.fill(qRgb(128, 128, 128));
     const QImage page = quadrants::picture(200, 140);
     QTransform toSeen;
-    const bool mapped = QTransform::quadToQuad(
-        QPolygonF({QPointF(0, 0), QPointF(200, 0), QPointF(200, 140), QPointF(0, 140)}),
-        QPolygonF({kPageTopLeft, kPageTopRight, kPageBottomRight, kPageBottomLeft}), toSeen);
+    const bool mapped = QTransform::quadToQuad(QPolygonF({QPointF(0, 0), QPointF(200, 0), QPointF(200, 140), QPointF(0, 140)}),
+                                               QPolygonF({kPageTopLeft, kPageTopRight, kPageBottomRight, kPageBottomLeft}),
+                                               toSeen);
     EXPECT_TRUE(mapped);
     QPainter painter(&scene);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -167,41 +167,48 @@ TEST(RectangleDetectHelper, PerspectiveCorrectionToAFeatureOrAQuadStraightensThe
 
 // --- a still to an upright picture ----------------------------------------------------------------
 
-TEST(RectangleDetectHelper, AStillWithoutAFeatureBecomesTheWholePictureUprightWhateverItsTag)
+TEST(RectangleDetectHelper, AStillWithoutAFeatureBecomesTheWholePictureTurnedUprightByItsTag)
 {
-    // The camera's landscape grid, 64 × 48; seen upright it is turned a quarter clockwise.
+    // The stored grid, 64 × 48. A phone stores its landscape grid tagged to be turned a quarter
+    // clockwise (6); a webcam stores an upright picture without a tag, which stays as it is.
     const QByteArray plain = jpegOf(quadrants::picture(64, 48));
-    const std::optional<Image> upright =
-        zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(SampleBuffer::fromJpegStill(plain), std::nullopt);
-    ASSERT_TRUE(upright.has_value());
-    EXPECT_EQ(upright->pixels().size(), QSize(48, 64));
-    EXPECT_EQ(upright->size(), QSizeF(48, 64));
-    EXPECT_EQ(upright->scale(), 1.0);
-    EXPECT_EQ(upright->orientation(), ImageOrientation::Up);
-    // The stored bottom-left quarter comes to the top left, the stored top-left to the top right.
-    expectCorners(upright->pixels(), quadrants::kBottomLeft, quadrants::kTopLeft, quadrants::kBottomRight,
-                  quadrants::kTopRight);
-
-    // The still's orientation tag is not applied: the stored grid is turned the same way.
-    for (const int tag : {3, 6, 8}) {
-        SCOPED_TRACE(tag);
-        const std::optional<Image> tagged = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(
-            SampleBuffer::fromJpegStill(withExifOrientation(plain, tag)), std::nullopt);
-        ASSERT_TRUE(tagged.has_value());
-        EXPECT_EQ(tagged->pixels(), upright->pixels());
+    using namespace quadrants;
+    struct Case {
+        int tag; // 0: no tag
+        QSize size;
+        QRgb topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {0, QSize(64, 48), kTopLeft, kTopRight, kBottomLeft, kBottomRight},
+        {1, QSize(64, 48), kTopLeft, kTopRight, kBottomLeft, kBottomRight},
+        // A quarter clockwise: the stored bottom-left quarter comes to the top left.
+        {6, QSize(48, 64), kBottomLeft, kTopLeft, kBottomRight, kTopRight},
+        {3, QSize(64, 48), kBottomRight, kBottomLeft, kTopRight, kTopLeft},
+        {8, QSize(48, 64), kTopRight, kBottomRight, kTopLeft, kBottomLeft},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const QByteArray jpeg = c.tag ? withExifOrientation(plain, c.tag) : plain;
+        const std::optional<Image> upright = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(
+            SampleBuffer::fromJpegStill(jpeg), std::nullopt);
+        ASSERT_TRUE(upright.has_value());
+        EXPECT_EQ(upright->pixels().size(), c.size);
+        EXPECT_EQ(upright->scale(), 1.0);
+        EXPECT_EQ(upright->orientation(), ImageOrientation::Up);
+        expectCorners(upright->pixels(), c.topLeft, c.topRight, c.bottomLeft, c.bottomRight);
     }
 }
 
 TEST(RectangleDetectHelper, AStillWithAFeatureBecomesTheStraightenedPageUpright)
 {
-    const SampleBuffer still = SampleBuffer::fromJpegStill(jpegOf(sceneWithPage()));
+    // A phone's still: the landscape grid, tagged to be turned a quarter clockwise.
+    const SampleBuffer still = SampleBuffer::fromJpegStill(withExifOrientation(jpegOf(sceneWithPage()), 6));
     const std::optional<Image> page = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(still, pageFeature());
     ASSERT_TRUE(page.has_value());
     // The straightened page (240 × 181), turned a quarter clockwise.
     EXPECT_EQ(page->pixels().size(), kCorrectedPage.transposed());
     EXPECT_EQ(page->scale(), 1.0);
-    expectCorners(page->pixels(), quadrants::kBottomLeft, quadrants::kTopLeft, quadrants::kBottomRight,
-                  quadrants::kTopRight);
+    expectCorners(page->pixels(), quadrants::kBottomLeft, quadrants::kTopLeft, quadrants::kBottomRight, quadrants::kTopRight);
 }
 
 TEST(RectangleDetectHelper, PerspectiveImageFromAStillOrAFrameIsTheStraightenedPageAsItLies)
@@ -218,19 +225,18 @@ TEST(RectangleDetectHelper, PerspectiveImageFromAStillOrAFrameIsTheStraightenedP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<Image> page =
-            zRectangleDetectHelper::perspectiveImageFromSampleBuffer(c.buffer, pageFeature(), c.still);
+        const std::optional<Image> page = zRectangleDetectHelper::perspectiveImageFromSampleBuffer(c.buffer, pageFeature(),
+                                                                                                   c.still);
         ASSERT_TRUE(page.has_value());
         EXPECT_EQ(page->pixels().size(), kCorrectedPage);
         EXPECT_EQ(page->scale(), 1.0);
         EXPECT_EQ(page->orientation(), ImageOrientation::Up);
-        expectCorners(page->pixels(), quadrants::kTopLeft, quadrants::kTopRight, quadrants::kBottomLeft,
-                      quadrants::kBottomRight);
+        expectCorners(page->pixels(), quadrants::kTopLeft, quadrants::kTopRight, quadrants::kBottomLeft, quadrants::kBottomRight);
     }
     // Cropping to the page's bounding box first changes nothing inside the page.
     const QImage whole = zRectangleDetectHelper::correctPerspectiveForImage(scene, pageFeature());
-    const std::optional<Image> frame =
-        zRectangleDetectHelper::perspectiveImageFromSampleBuffer(SampleBuffer::fromPixelBuffer(scene), pageFeature(), false);
+    const std::optional<Image> frame = zRectangleDetectHelper::perspectiveImageFromSampleBuffer(
+        SampleBuffer::fromPixelBuffer(scene), pageFeature(), false);
     ASSERT_TRUE(frame.has_value());
     const QImage cropped = frame->pixels();
     for (const QPoint p : {QPoint(5, 5), QPoint(120, 90), QPoint(234, 175)})
@@ -336,7 +342,7 @@ TEST_F(GuideFrameCrop, TheBandIsCentredFromTheTopAsWideAsTheFrameIsOnTheScreen)
         const char* name;
         const char* profile;
         double frameDivisor; // guide width = screen width ÷ this
-        QSize size;          // the band's pixels (the context's size rounded up)
+        QSize size; // the band's pixels (the context's size rounded up)
         int offsetX;
     };
     const std::vector<Case> cases = {
@@ -351,8 +357,8 @@ TEST_F(GuideFrameCrop, TheBandIsCentredFromTheTopAsWideAsTheFrameIsOnTheScreen)
         testenv::ScreenProfileScope screen{QString::fromLatin1(c.profile)};
         const double guideWidth = plat::ScreenProfile::current().size.width() / c.frameDivisor;
         const QRectF guide(20, 150, guideWidth, guideWidth * 297 / 210);
-        const std::optional<Image> band =
-            zRectangleDetectHelper::getCropImageFromKuangWithBuffer(SampleBuffer::fromJpegStill(*still_), guide);
+        const std::optional<Image> band = zRectangleDetectHelper::getCropImageFromKuangWithBuffer(
+            SampleBuffer::fromJpegStill(*still_), guide);
         ASSERT_TRUE(band.has_value());
         const QImage pixels = band->pixels();
         ASSERT_EQ(pixels.size(), c.size);
@@ -384,7 +390,12 @@ TEST_F(GuideFrameCrop, UnusableFrameSizesGiveNothing)
     testenv::ScreenProfileScope screen(QStringLiteral("iphone"));
     const SampleBuffer still = SampleBuffer::fromJpegStill(*still_);
     const std::vector<QRectF> frames = {
-        {0, 0, 0, 300}, {0, 0, 288, 0}, {0, 0, -288, 400}, {0, 0, kNaN, 400}, {0, 0, 288, kInf}, {0, 0, kInf, 400},
+        {0, 0, 0, 300},
+        {0, 0, 288, 0},
+        {0, 0, -288, 400},
+        {0, 0, kNaN, 400},
+        {0, 0, 288, kInf},
+        {0, 0, kInf, 400},
         // A frame a million times the screen's width asks for a band no bitmap can hold.
         {0, 0, 375e6, 375e6},
     };
@@ -409,8 +420,8 @@ TEST(RectangleDetectHelper, ACameraQuadMapsIntoTheLiveViewByAspectFill)
     const double s = 375.0 / 1080;
     const double dy = (520 - 1920 * s) * 0.5; // ≈ −73.3
     const zQuadrilateral quad({0, 1920}, {1080, 1920}, {0, 0}, {540, 960});
-    const std::optional<zQuadrilateral> mapped =
-        zRectangleDetectHelper::UIQuadTransformWithCIQuad(quad, {1080, 1920}, {375, 520});
+    const std::optional<zQuadrilateral> mapped = zRectangleDetectHelper::UIQuadTransformWithCIQuad(quad, {1080, 1920},
+                                                                                                   {375, 520});
     ASSERT_TRUE(mapped.has_value());
     expectNear(*mapped, zQuadrilateral({0, dy}, {375, dy}, {0, 1920 * s + dy}, {187.5, 260}));
     EXPECT_EQ(quad, zQuadrilateral({0, 1920}, {1080, 1920}, {0, 0}, {540, 960}));

@@ -37,7 +37,7 @@ public:
     {
         app::NexRuntimeFont::load();
         plat::ProgressOverlay::dismiss();
-        alert_ = app::ZbView::create<SetIPAlert>();
+        alert_ = app::ZbView::make<SetIPAlert>();
     }
     ~SetIPAlertFixture()
     {
@@ -101,7 +101,7 @@ TEST(SetIPAlert, LayoutOnPhoneAndTablet)
         auto* title = f.part<plat::Label>("title");
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QStringLiteral("设置服务器地址"));
-        EXPECT_EQ(title->font(), plat::Font::systemFontOfSize(15));
+        EXPECT_EQ(title->textFont(), plat::Font::systemFontOfSize(15));
         EXPECT_EQ(title->textColor().resolved(), QColor(51, 51, 51));
         EXPECT_DOUBLE_EQ(title->frame().top(), 15);
         EXPECT_NEAR(title->frame().center().x(), c.card.width() / 2, 1e-9);
@@ -116,7 +116,7 @@ TEST(SetIPAlert, LayoutOnPhoneAndTablet)
             EXPECT_EQ(fields[i]->superview(), box);
             expectRect(fields[i]->frame(), QRectF(0, i * c.fieldHeight, boxWidth, c.fieldHeight), "field " + std::to_string(i));
             EXPECT_EQ(fields[i]->lineEdit()->geometry().left(), 10) << "text inset by 10";
-            EXPECT_EQ(fields[i]->font(), plat::Font::systemFontOfSize(16));
+            EXPECT_EQ(fields[i]->textFont(), plat::Font::systemFontOfSize(16));
         }
         expectRect(f.part("separator1")->frame(), QRectF(0, c.fieldHeight, boxWidth, 0.5), "separator 1");
         expectRect(f.part("separator2")->frame(), QRectF(0, 2 * c.fieldHeight, boxWidth, 0.5), "separator 2");
@@ -160,7 +160,7 @@ TEST(SetIPAlert, AnEmptyFieldKeepsTheDialogOpenWithItsTexts)
         SetIPAlertFixture f{QStringLiteral("iphone")};
         int calls = 0;
         f.alert_->show();
-        f.alert_->setShureipblock([&](const QString&, const QString&, const QString&) { ++calls; });
+        f.alert_->setShureipblock(f.window_.get(), [&](const QString&, const QString&, const QString&) { ++calls; });
         f.fill(texts[0], texts[1], texts[2]);
         f.tap("confirm");
         plat::ProgressOverlay* hud = plat::ProgressOverlay::shared();
@@ -184,7 +184,7 @@ TEST(SetIPAlert, ConfirmHandsOverTheUntrimmedTextsOnceAndClosesAtOnce)
     QPointer<plat::View> cover = f.alert_->coverView();
     std::vector<std::array<QString, 3>> calls;
     bool closingDuringCallback = true;
-    f.alert_->setShureipblock([&](const QString& a, const QString& w, const QString& p) {
+    f.alert_->setShureipblock(f.window_.get(), [&](const QString& a, const QString& w, const QString& p) {
         calls.push_back({a, w, p});
         closingDuringCallback = f.isClosing();
     });
@@ -201,21 +201,29 @@ TEST(SetIPAlert, ConfirmHandsOverTheUntrimmedTextsOnceAndClosesAtOnce)
     EXPECT_TRUE(testenv::waitUntil([&] { return !f.alert_ && !cover; })) << "dialog and cover removed";
 }
 
-TEST(SetIPAlert, ConfirmWithoutACallbackDoesNothingAndCancelCloses)
+TEST(SetIPAlert, ConfirmWithoutALiveCallbackDoesNothingAndCancelCloses)
 {
-    SetIPAlertFixture f{QStringLiteral("iphone")};
-    f.alert_->show();
-    f.fill(QStringLiteral("10.0.0.5:8080"), QStringLiteral("W0042"), QStringLiteral("secret"));
-    f.tap("confirm");
-    EXPECT_FALSE(f.isClosing());
-    EXPECT_FALSE(plat::ProgressOverlay::shared()->isShowing());
+    for (const bool ownerGone : {false, true}) {
+        SCOPED_TRACE(ownerGone ? "callback whose owner is gone" : "no callback");
+        SetIPAlertFixture f{QStringLiteral("iphone")};
+        f.alert_->show();
+        int calls = 0;
+        if (ownerGone) {
+            QObject owner;
+            f.alert_->setShureipblock(&owner, [&](const QString&, const QString&, const QString&) { ++calls; });
+        }
+        EXPECT_FALSE(f.alert_->shureipblock());
+        f.fill(QStringLiteral("10.0.0.5:8080"), QStringLiteral("W0042"), QStringLiteral("secret"));
+        f.tap("confirm");
+        EXPECT_FALSE(f.isClosing());
+        EXPECT_FALSE(plat::ProgressOverlay::shared()->isShowing());
 
-    int calls = 0;
-    f.alert_->setShureipblock([&](const QString&, const QString&, const QString&) { ++calls; });
-    f.tap("cancel");
-    EXPECT_TRUE(f.isClosing());
-    EXPECT_TRUE(testenv::waitUntil([&] { return !f.alert_; }));
-    EXPECT_EQ(calls, 0);
+        f.alert_->setShureipblock(f.window_.get(), [&](const QString&, const QString&, const QString&) { ++calls; });
+        f.tap("cancel");
+        EXPECT_TRUE(f.isClosing());
+        EXPECT_TRUE(testenv::waitUntil([&] { return !f.alert_; }));
+        EXPECT_EQ(calls, 0);
+    }
 }
 
 TEST(SetIPAlert, TheCardMakesRoomForTheKeyboardAndComesBack)

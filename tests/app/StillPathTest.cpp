@@ -214,16 +214,16 @@ TEST_P(StillPathTest, FindsThePageAndTurnsItUprightAndStraight)
     const QTransform toGrid = sceneToStoredGrid(kUprightScene);
     const QImage grid = scene.image.transformed(QTransform().rotate(-90));
     ASSERT_EQ(grid.size(), kUprightScene.transposed());
-    const plat::SampleBuffer still = plat::SampleBuffer::fromJpegStill(plat::ImageCodec::encodeJpeg(grid, 0.9));
+    const plat::SampleBuffer still = plat::SampleBuffer::fromJpegStill(
+        plat::ImageCodec::withOrientationTag(plat::ImageCodec::encodeJpeg(grid, 0.9), plat::ImageOrientation::Right));
     ASSERT_TRUE(still.isValid());
 
     // The path as the capture view runs it.
-    const QImage stored =
-        plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(still));
+    const QImage stored = plat::ImageCodec::decodeStoredPixels(plat::SampleBuffer::jpegStillImageNSDataRepresentation(still));
     ASSERT_EQ(stored.size(), grid.size());
     plat::DocumentDetector detector;
-    const QList<RectangleFeature> features =
-        detector.featuresInImage(zRectangleDetectHelper::imageFilteredUsingContrastOnImage(stored));
+    const QList<RectangleFeature> features = detector.featuresInImage(
+        zRectangleDetectHelper::imageFilteredUsingContrastOnImage(stored));
     const std::optional<RectangleFeature> feature = zRectangleDetectHelper::biggestRectangleFeatureInFeatures(features);
     ASSERT_TRUE(feature.has_value()) << "no page found";
     const std::optional<plat::Image> result = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(still, feature);
@@ -289,12 +289,8 @@ TEST_P(StillPathTest, FindsThePageAndTurnsItUprightAndStraight)
 // Whole pages seen with a moderate keystone, with and without a cast shadow, uneven light, blur,
 // noise and JPEG artifacts (chosen from the seed).
 const StillCase kStillCases[] = {
-    {SceneClass::Plain, 2},
-    {SceneClass::Plain, 7},
-    {SceneClass::Wood, 2},
-    {SceneClass::Wood, 3},
-    {SceneClass::Desk, 3},
-    {SceneClass::Desk, 7},
+    {SceneClass::Plain, 2}, {SceneClass::Plain, 7}, {SceneClass::Wood, 2},
+    {SceneClass::Wood, 3},  {SceneClass::Desk, 3},  {SceneClass::Desk, 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scenes, StillPathTest, ::testing::ValuesIn(kStillCases),

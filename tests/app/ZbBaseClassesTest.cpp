@@ -38,7 +38,7 @@ struct HookedView : app::ZbView {
 TEST(ZbView, BuildsItsSubviewsThenBindsAndAFrameOnlyViewRunsNoHook)
 {
     QStringList log;
-    std::unique_ptr<HookedView> plain(app::ZbView::create<HookedView>(&log));
+    std::unique_ptr<HookedView> plain(app::ZbView::make<HookedView>(&log));
     EXPECT_EQ(log, (QStringList{"setSubViews", "bind"}));
 
     log.clear();

@@ -57,11 +57,11 @@ TEST_F(AlertViewTest, EachButtonReportsItsIndexAfterTheAlertIsHiddenAndTheAlertI
             QPointer<plat::AlertView> watched(alert);
             std::vector<int> reported;
             bool hiddenDuringCallback = false;
-            alert->didDismissWithButtonIndex = [&](plat::AlertView* a, int index) {
+            QObject::connect(alert, &plat::AlertView::didDismissWithButtonIndex, [&](plat::AlertView* a, int index) {
                 reported.push_back(index);
                 ASSERT_EQ(a, watched.data()); // still alive while its callback runs
                 hiddenDuringCallback = !a->isVisible() && !plat::AlertView::visibleAlerts().contains(a);
-            };
+            });
             alert->show();
             ASSERT_EQ(plat::AlertView::visibleAlerts(), QList<plat::AlertView*>{alert});
 
@@ -139,19 +139,19 @@ TEST_F(AlertViewTest, TheViewsBeneathGetNoTouchesAlsoWhenAViewIsAddedAfterTheAle
     auto* beneath = new plat::Button;
     beneath->setFrame(QRectF(0, 0, 375, 667)); // the whole window: every tap would reach it
     int beneathTaps = 0;
-    beneath->addTarget(this, "tap", [&](plat::Button*) { ++beneathTaps; });
+    beneath->addTarget(beneath, "tap", [&](plat::Button*) { ++beneathTaps; });
     window_->addSubview(beneath);
 
     auto* alert = new plat::AlertView(QStringLiteral("提示"), QString(), QStringLiteral("取消"));
     int dismissed = 0;
-    alert->didDismissWithButtonIndex = [&](plat::AlertView*, int) { ++dismissed; };
+    QObject::connect(alert, &plat::AlertView::didDismissWithButtonIndex, [&] { ++dismissed; });
     alert->show();
 
     // A screen added afterwards (its own full-window button) must not come over the alert.
     auto* later = new plat::Button;
     later->setFrame(QRectF(0, 0, 375, 667));
     int laterTaps = 0;
-    later->addTarget(this, "tap", [&](plat::Button*) { ++laterTaps; });
+    later->addTarget(later, "tap", [&](plat::Button*) { ++laterTaps; });
     window_->addSubview(later);
     testenv::drainMainQueue();
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <QElapsedTimer>
+#include <QObject>
 
 #include "platform/core/Dispatch.h"
 #include "support/TestEnvironment.h"
@@ -37,6 +39,19 @@ TEST(Dispatch, DelayedMainCallWaitsAtLeastItsDelay)
     std::thread([&] { plat::dispatchMainAfter(120, [&] { ranAfter = timer.elapsed(); }); }).join();
     ASSERT_TRUE(testenv::waitUntil([&] { return ranAfter >= 0; }));
     EXPECT_GE(ranAfter, 120);
+}
+
+TEST(Dispatch, DelayedMainCallTiedToAContextSkipsAContextThatIsGone)
+{
+    auto kept = std::make_unique<QObject>();
+    auto dropped = std::make_unique<QObject>();
+    bool keptRan = false;
+    bool droppedRan = false;
+    plat::dispatchMainAfter(10, dropped.get(), [&] { droppedRan = true; });
+    plat::dispatchMainAfter(30, kept.get(), [&] { keptRan = true; });
+    dropped.reset();
+    ASSERT_TRUE(testenv::waitUntil([&] { return keptRan; }));
+    EXPECT_FALSE(droppedRan);
 }
 
 TEST(Dispatch, SerialQueueRunsOneBlockAtATimeInOrderOffTheMainThread)

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "platform/vision/DocumentDetector.h"
-#include "platform/vision/ScriptedRectangleDetector.h"
+#include "support/ScriptedRectangleDetector.h"
 #include "scenes/DocumentScenes.h"
 
 using plat::DocumentDetector;

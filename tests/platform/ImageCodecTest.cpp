@@ -163,9 +163,15 @@ TEST(ImageCodec, AJpegIsDecodedUprightByItsExifOrientation)
     ASSERT_EQ(stored.size(), QSize(48, 32));
     for (int tag = 1; tag <= 8; ++tag) {
         SCOPED_TRACE(tag);
-        const Image decoded = codec::decode(withExifOrientation(plain, tag));
+        const QByteArray tagged = withExifOrientation(plain, tag);
+        const Image decoded = codec::decode(tagged);
         ASSERT_FALSE(decoded.isNull());
         EXPECT_EQ(decoded.orientation(), ImageOrientation::Up);
+        // The probe reports the tag the decoder applies, in either byte order.
+        ASSERT_TRUE(codec::probeJpeg(tagged));
+        EXPECT_EQ(codec::probeJpeg(tagged)->orientation, orientationOfExif(tag));
+        EXPECT_EQ(codec::probeJpeg(withExifOrientation(plain, tag, true))->orientation, orientationOfExif(tag));
+        EXPECT_EQ(codec::decode(withExifOrientation(plain, tag, true)).pixels(), decoded.pixels());
         // The decoder's reading of the tag and the picture's own orientation agree.
         const QImage expected = Image(stored, 1.0, orientationOfExif(tag)).uprightPixels();
         ASSERT_EQ(decoded.pixels().size(), expected.size());
@@ -235,12 +241,18 @@ TEST(ImageCodec, TheProbeReadsTheFrameOfJpegsAPdfCanHoldAndTurnsAwayTheRest)
         const char* name;
         QByteArray data;
         std::optional<codec::JpegInfo> expected;
+        ImageOrientation orientation = ImageOrientation::Up;
     };
     const std::vector<Case> cases = {
         {"sequential colour", baseline, codec::JpegInfo{{33, 17}, 3, false}},
         {"progressive colour", encodeWith(colour, "jpeg", true), codec::JpegInfo{{33, 17}, 3, true}},
         {"grey", encodeWith(colour.convertToFormat(QImage::Format_Grayscale8), "jpeg"), codec::JpegInfo{{33, 17}, 1, false}},
-        {"with an Exif orientation (size as stored)", withExifOrientation(baseline, 6), codec::JpegInfo{{33, 17}, 3, false}},
+        {"with an Exif orientation (size as stored)", withExifOrientation(baseline, 6), codec::JpegInfo{{33, 17}, 3, false},
+         ImageOrientation::Right},
+        {"with an orientation tag out of range", withExifOrientation(baseline, 9), codec::JpegInfo{{33, 17}, 3, false}},
+        {"with an orientation tag of 0", withExifOrientation(baseline, 0, true), codec::JpegInfo{{33, 17}, 3, false}},
+        {"with an Exif segment cut short", QByteArray(baseline).insert(2, QByteArray("\xFF\xE1\x00\x0E" "Exif\0\0MM\0\x2A\0\0", 16)),
+         codec::JpegInfo{{33, 17}, 3, false}},
         {"with a segment holding end-marker bytes", withThumbnailEnd, codec::JpegInfo{{33, 17}, 3, false}},
         {"PNG", codec::encodePng(colour), std::nullopt},
         {"no data", QByteArray(), std::nullopt},
@@ -264,6 +276,7 @@ TEST(ImageCodec, TheProbeReadsTheFrameOfJpegsAPdfCanHoldAndTurnsAwayTheRest)
             EXPECT_EQ(info->pixelSize, c.expected->pixelSize);
             EXPECT_EQ(info->components, c.expected->components);
             EXPECT_EQ(info->progressive, c.expected->progressive);
+            EXPECT_EQ(info->orientation, c.orientation);
         }
     }
 }

@@ -41,7 +41,7 @@ protected:
         button_ = new plat::Button;
         button_->setFrame(QRectF(20, 160, 120, 44));
         button_->setTitle(QStringLiteral("OK"));
-        button_->addTarget(this, "tap", [this](plat::Button*) { ++taps_; });
+        button_->addTarget(window_.get(), "tap", [this](plat::Button*) { ++taps_; });
         window_->addSubview(button_);
         plain_ = new plat::View(QRectF(20, 240, 200, 100));
         plain_->setBackgroundColor(QColor(Qt::lightGray));

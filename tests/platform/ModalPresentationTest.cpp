@@ -50,7 +50,7 @@ TEST_F(ModalPresentationTest, ThePresentedViewCoversTheWholeWindowAboveTheNaviga
     auto* beneath = new plat::Button;
     beneath->setFrame(rootScreen->view()->bounds());
     int beneathTaps = 0;
-    beneath->addTarget(this, "tap", [&](plat::Button*) { ++beneathTaps; });
+    beneath->addTarget(beneath, "tap", [&](plat::Button*) { ++beneathTaps; });
     rootScreen->view()->addSubview(beneath);
 
     auto* modal = probe(QStringLiteral("modal"));

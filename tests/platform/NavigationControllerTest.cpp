@@ -273,7 +273,7 @@ TEST_F(NavigationControllerTest, TheBackItemGivesWayToALeftItemOrToHidingIt)
     EXPECT_EQ(bar->leftItemView(), nullptr);
 
     int taps = 0;
-    auto* own = new plat::BarButtonItem(QStringLiteral("关闭"), [&] { ++taps; });
+    auto* own = new plat::BarButtonItem(QStringLiteral("关闭"), b, [&] { ++taps; });
     b->navigationItem()->setLeftBarButtonItem(own);
     EXPECT_EQ(bar->shownLeftItem(), own);
     ASSERT_NE(bar->leftItemView(), nullptr);
@@ -285,6 +285,17 @@ TEST_F(NavigationControllerTest, TheBackItemGivesWayToALeftItemOrToHidingIt)
     own->setEnabled(false);
     QTest::mouseClick(bar->leftItemView(), Qt::LeftButton);
     EXPECT_EQ(taps, 1);
+
+    // A disabled bar draws its items as disabled ones, and they do not act either.
+    const QImage disabledItem = bar->leftItemView()->grab().toImage();
+    own->setEnabled(true);
+    const QImage enabledItem = bar->leftItemView()->grab().toImage();
+    EXPECT_NE(enabledItem, disabledItem);
+    bar->setEnabled(false);
+    EXPECT_EQ(bar->leftItemView()->grab().toImage(), disabledItem);
+    QTest::mouseClick(bar->leftItemView(), Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    bar->setEnabled(true);
 }
 
 TEST_F(NavigationControllerTest, TheBarFollowsItsItemsRightItemsAndCustomViews)
@@ -293,7 +304,7 @@ TEST_F(NavigationControllerTest, TheBarFollowsItsItemsRightItemsAndCustomViews)
     show(root);
     plat::NavigationBar* bar = nav_->navigationBar();
     QStringList taps;
-    auto* save = new plat::BarButtonItem(QStringLiteral("确认"), [&] { taps << "save"; });
+    auto* save = new plat::BarButtonItem(QStringLiteral("确认"), root, [&] { taps << "save"; });
     auto* custom = new plat::View(QRectF(0, 0, 35, 35));
     root->navigationItem()->setRightBarButtonItems({save, new plat::BarButtonItem(custom)});
     ASSERT_EQ(bar->rightItemViews().size(), 2);
@@ -350,7 +361,7 @@ TEST_P(EdgeSwipeTest, PopsOnlyWhenAllowedAndFarOrFastEnough)
         nav_->pushViewController(pushed.last(), false);
     }
     if (!c.gateAllows)
-        nav_->setInteractivePopGate([] { return false; });
+        nav_->setInteractivePopGate(nav_, [] { return false; });
     const int before = int(nav_->viewControllers().size());
     QPointer<plat::ViewController> top = nav_->topViewController();
     QPointer<plat::View> target = top->view();

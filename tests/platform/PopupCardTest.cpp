@@ -158,14 +158,14 @@ TEST_F(PopupCardTest, OnceClosingHasStartedInputIsIgnored)
     int beneathTaps = 0;
     auto* beneath = new plat::Button();
     beneath->setFrame(QRectF(187.5, 403.5, 150, 45));
-    beneath->addTarget(nullptr, "beneath", [&](plat::Button*) { ++beneathTaps; });
+    beneath->addTarget(beneath, "beneath", [&](plat::Button*) { ++beneathTaps; });
     window()->addSubview(beneath);
 
     int confirms = 0;
     auto* confirm = new plat::Button();
     confirm->setFrame(QRectF(150, 185, 150, 45));
     confirm->setBackgroundColor(QColor(Qt::white));
-    confirm->addTarget(nullptr, "confirm", [&](plat::Button*) {
+    confirm->addTarget(confirm, "confirm", [&](plat::Button*) {
         ++confirms;
         popup_->close();
     });

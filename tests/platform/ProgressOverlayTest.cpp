@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -36,7 +37,7 @@ class ProgressOverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ProgressOverlay::setStyle(testStyle());
+        ProgressOverlay::setDefaultStyle(testStyle());
         window_ = new plat::Window;
         window_->makeKeyAndVisible();
     }
@@ -45,7 +46,7 @@ protected:
     {
         ProgressOverlay::dismiss();
         delete window_.data();
-        ProgressOverlay::setStyle({});
+        ProgressOverlay::setDefaultStyle({});
         testenv::drainMainQueue();
     }
 
@@ -56,7 +57,7 @@ protected:
         auto* button = new plat::Button;
         button->setFrame(frame);
         button->setTitle(QStringLiteral("tap"));
-        button->addTarget(this, "tap", [taps](plat::Button*) { ++*taps; });
+        button->addTarget(button, "tap", [taps](plat::Button*) { ++*taps; });
         window_->addSubview(button);
         return button;
     }
@@ -143,7 +144,7 @@ TEST_F(ProgressOverlayTest, DisplayTimeGrowsWithTheTextBetweenTheMinimumAndFiveS
         EXPECT_DOUBLE_EQ(ProgressOverlay::displayDuration(c.text, c.minimum), c.expected);
         auto style = testStyle();
         style.minimumDismissTimeInterval = c.minimum;
-        ProgressOverlay::setStyle(style);
+        ProgressOverlay::setDefaultStyle(style);
         ProgressOverlay::showInfo(c.text);
         ASSERT_TRUE(overlay()->scheduledDismissDelay().has_value());
         EXPECT_NEAR(*overlay()->scheduledDismissDelay(), c.expected, 0.001);
@@ -213,7 +214,7 @@ TEST_F(ProgressOverlayTest, TouchesBeneathAreBlockedWhileAMessageShows)
     // Without a mask, touches pass through.
     auto style = testStyle();
     style.maskType = ProgressOverlay::MaskType::None;
-    ProgressOverlay::setStyle(style);
+    ProgressOverlay::setDefaultStyle(style);
     ProgressOverlay::showInfo(QStringLiteral("x"));
     tapAt(button->frame().center());
     EXPECT_EQ(taps, 3);
@@ -293,6 +294,38 @@ TEST_F(ProgressOverlayTest, ACallFromAWorkerThreadIsCarriedOverToTheMainThread)
     testenv::drainMainQueue();
     EXPECT_EQ(overlay()->mode(), Mode::Info);
     EXPECT_EQ(overlay()->text(), QStringLiteral("from a worker"));
+}
+
+TEST_F(ProgressOverlayTest, CallsTakeEffectInTheOrderTheyWereMadeWhateverTheThread)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> onMain; // called on the main thread after the worker's calls
+        Mode mode;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"a dismissal after a worker's progress", [] { ProgressOverlay::dismiss(); }, Mode::Hidden, QString()},
+        {"a message after a worker's progress", [] { ProgressOverlay::showInfo(QStringLiteral("done")); }, Mode::Info,
+         QStringLiteral("done")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The main thread runs no events while the worker calls: its calls wait for the main queue.
+        std::thread worker([] {
+            ProgressOverlay::showStatus(QStringLiteral("working"));
+            ProgressOverlay::showProgress(QStringLiteral("uploading"), 0.5);
+            ProgressOverlay::showProgress(QStringLiteral("uploading"), 0.9);
+        });
+        worker.join();
+        c.onMain(); // acts at once, after the worker's calls
+        EXPECT_EQ(overlay()->mode(), c.mode);
+        EXPECT_EQ(overlay()->text(), c.text);
+        testenv::drainMainQueue(); // the worker's postings find nothing left to do
+        EXPECT_EQ(overlay()->mode(), c.mode);
+        EXPECT_EQ(overlay()->text(), c.text);
+        ProgressOverlay::dismiss();
+    }
 }
 
 TEST_F(ProgressOverlayTest, WithoutAKeyWindowNothingShowsAndTheOverlayOutlivesItsWindow)

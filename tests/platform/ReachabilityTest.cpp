@@ -43,7 +43,7 @@ TEST(Reachability, ReportsArriveOnTheMainThreadInOrderAndNeverInsideStart)
     Reachability monitor(std::move(owned));
     std::vector<int> seen;
     bool allOnMain = true;
-    monitor.setStatusChangeBlock([&](int status) {
+    monitor.setStatusChangeBlock(&monitor, [&](int status) {
         seen.push_back(status);
         allOnMain = allOnMain && QThread::currentThread() == QCoreApplication::instance()->thread();
     });
@@ -75,7 +75,7 @@ TEST(Reachability, StoppingOrReplacingTheSourceDropsItsUndeliveredReports)
     FakeSource* firstSource = first.get();
     Reachability monitor(std::move(first));
     std::vector<int> seen;
-    monitor.setStatusChangeBlock([&](int status) { seen.push_back(status); });
+    monitor.setStatusChangeBlock(&monitor, [&](int status) { seen.push_back(status); });
     monitor.startMonitoring();
 
     firstSource->push(0); // posted, not yet delivered
@@ -99,7 +99,7 @@ TEST(Reachability, TheSystemSourceReportsAStateSoonAfterTheStart)
 {
     Reachability monitor;
     std::optional<int> first;
-    monitor.setStatusChangeBlock([&](int status) {
+    monitor.setStatusChangeBlock(&monitor, [&](int status) {
         if (!first)
             first = status;
     });

@@ -52,7 +52,7 @@ TEST(View, AViewMayRemoveItsSuperviewFromItsOwnCallback)
     button->setFrame(QRectF(10, 10, 80, 30));
     card->addSubview(button);
     bool ranToTheEnd = false;
-    button->addTarget(nullptr, "close", [&](plat::Button* sender) {
+    button->addTarget(button, "close", [&](plat::Button* sender) {
         card->removeFromSuperview();
         sender->setTitle(QStringLiteral("closing")); // still alive inside its own callback
         ranToTheEnd = true;
@@ -111,7 +111,7 @@ TEST(TextField, ReportsEditsAndHidesSecureText)
 {
     plat::TextField field;
     QStringList seen;
-    field.onTextChanged = [&](const QString& t) { seen << t; };
+    QObject::connect(&field, &plat::TextField::textChanged, [&](const QString& t) { seen << t; });
     field.setText(QStringLiteral("W0042"));
     EXPECT_EQ(seen, QStringList{"W0042"});
     field.setSecureTextEntry(true);

@@ -27,6 +27,15 @@ QJsonValue Reply::data() const
     return envelope ? envelope->value(QStringLiteral("responseData")) : QJsonValue(QJsonValue::Undefined);
 }
 
+QByteArray Reply::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return QByteArray();
+}
+
 Reply ServerClient::postForm(const QString& path, const Fields& fields)
 {
     QByteArray body;
@@ -80,6 +89,7 @@ Reply ServerClient::wait(QNetworkReply* reply)
     if (reply->isFinished()) {
         result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
+        result.headers = reply->rawHeaderPairs();
         result.body = reply->readAll();
         const QJsonDocument document = QJsonDocument::fromJson(result.body);
         if (document.isObject())

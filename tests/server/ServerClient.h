@@ -18,12 +18,14 @@ using Fields = QList<std::pair<QString, QString>>;
 struct Reply {
     int httpStatus = 0;          // 0 when no HTTP answer arrived at all
     QByteArray contentType;
+    QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::optional<QJsonObject> envelope; // the body when it is a JSON object
 
     int errorCode() const;       // -1 when there is no envelope or no number there
     QString errorMsg() const;
     QJsonValue data() const;     // "responseData"
+    QByteArray header(const QByteArray& name) const; // empty when missing
 };
 
 // A file part of a multipart upload.

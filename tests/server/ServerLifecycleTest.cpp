@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "DemoServerFixture.h"
+#include "RawConnection.h"
 #include "support/TestEnvironment.h"
 
 namespace servertest {
@@ -28,6 +29,17 @@ TEST_F(EndpointEnvelopeTest, WrongMethodsAndUnknownPathsGetAnEnvelope)
             EXPECT_EQ(reply.errorCode(), 1010);
             EXPECT_FALSE(reply.errorMsg().isEmpty());
         }
+    }
+    // Methods a client library would rarely send, written out by hand.
+    for (const QByteArray method : {"TRACE", "CONNECT", "OPTIONS", "PATCH", "PROPFIND", "post"}) {
+        SCOPED_TRACE(method.toStdString());
+        RawConnection connection(server().port());
+        ASSERT_TRUE(connection.send(method + " " + kLoginPath.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+        const Reply reply = connection.readReply(std::chrono::seconds(5));
+        expectJsonReply(reply);
+        EXPECT_EQ(reply.httpStatus, 405);
+        EXPECT_EQ(reply.errorCode(), 1010);
+        EXPECT_EQ(reply.header("Allow"), QByteArrayLiteral("POST"));
     }
     const std::vector<std::pair<std::string, Reply>> unknown{
         {"GET", client().send("GET", QStringLiteral("/nothing/here"))},
@@ -123,6 +135,36 @@ TEST_F(ServerLifecycleTest, DataSurvivesARestartAndTheDemoIsSeededOnce)
     }
     EXPECT_TRUE(found) << "the uploaded file is gone";
     EXPECT_TRUE(again.stop());
+}
+
+TEST_F(ServerLifecycleTest, StoredFilesNoUploadNamesAreRemovedAtStart)
+{
+    ServerProcess first(kServerExecutable);
+    ASSERT_TRUE(first.start(dir_.path(), {QStringLiteral("--demo")})) << first.failure().toStdString();
+    ASSERT_TRUE(first.stop());
+    const QDir uploads(dir_.filePath(QStringLiteral("uploads")));
+    const QStringList recorded = uploads.entryList(QDir::Files);
+    ASSERT_FALSE(recorded.isEmpty());
+
+    // What a crash leaves: a file renamed into place whose upload was never recorded, a file
+    // still being received. A file under a name the server does not make is not its own.
+    const QString unrecorded = QStringLiteral("20240102-030405-0123456789abcdef.pdf");
+    const QString receiving = QStringLiteral(".incoming-0123456789abcdef01234567.part");
+    const QString foreign = QStringLiteral("notes.pdf");
+    for (const QString& name : {unrecorded, receiving, foreign}) {
+        QFile file(uploads.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+    }
+
+    ServerProcess again(kServerExecutable);
+    ASSERT_TRUE(again.start(dir_.path())) << again.failure().toStdString();
+    QStringList expected = recorded;
+    expected.append(foreign);
+    expected.sort();
+    EXPECT_EQ(uploads.entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_TRUE(again.stop());
+    EXPECT_TRUE(again.log().contains(QStringLiteral("removed 1 stored file"))) << again.log().toStdString();
 }
 
 TEST_F(ServerLifecycleTest, WithoutDemoTheWorkshopStartsEmpty)

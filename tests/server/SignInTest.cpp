@@ -57,6 +57,19 @@ TEST_F(SignInTest, RefusedSignInsGetAClearMessage)
     }
 }
 
+TEST_F(SignInTest, CredentialsInTheUrlAreNotTaken)
+{
+    const QString query = QStringLiteral("?username=%1&password=%2").arg(kDemoWorker, md5Upper(kDemoPassword));
+    const Reply urlOnly = client().postForm(kLoginPath + query, {});
+    expectApiError(urlOnly);
+    EXPECT_EQ(urlOnly.errorCode(), 1001);
+
+    const Reply wrongInBody = client().postForm(
+        kLoginPath + query, {{"username", kDemoWorker}, {"password", md5Upper(QStringLiteral("654321"))}});
+    expectApiError(wrongInBody);
+    EXPECT_EQ(wrongInBody.errorCode(), 1003);
+}
+
 TEST_F(SignInTest, LogHoldsNoPasswordOrSession)
 {
     const Reply reply = client().signIn(kDemoWorker, kDemoPassword);

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "DemoServerFixture.h"
+#include "RawConnection.h"
 
 namespace servertest {
 namespace {
@@ -172,6 +173,52 @@ TEST_F(UploadTest, FileNameFromTheRequestIsNeverUsed)
     EXPECT_FALSE(data.exists(QStringLiteral("escape.pdf")));
     EXPECT_FALSE(storedFiles().contains(QStringLiteral("escape.pdf")));
     EXPECT_EQ(storedFiles().size(), before.size() + 1);
+}
+
+TEST_F(UploadTest, MultipartFramingIsReadExactly)
+{
+    // Contents that look like the start of a delimiter, and framing as other clients write it.
+    const QByteArray tricky = QByteArray("%PDF-1.4\r\n--Xy\r\n-\r\nnot at a line start: --XyZ") + pdfOfSize(20000).mid(9)
+        + "\r\n--X";
+    auto field = [](const QByteArray& name, const QString& value) {
+        return "--XyZ\r\nContent-Disposition: form-data; name=" + name + "\r\n\r\n" + value.toUtf8() + "\r\n";
+    };
+    const QByteArray fields = field("\"userid\"", userid_) + field("workorderid", orderId_)
+        + field("\"templateid\"; x=\"y;z\"", templateId_);
+    const QByteArray file = "--XyZ\r\ncontent-disposition: form-data; filename=\"a \\\"b\\\".pdf\"; name=\"pdffile\"\r\n"
+                            "Content-Type: application/pdf\r\n\r\n"
+        + tricky + "\r\n";
+    struct Case {
+        std::string name;
+        QByteArray body;
+        int errorCode;
+    };
+    const std::vector<Case> cases{
+        {"near-delimiters in the file, quoted and bare names", fields + file + "--XyZ--\r\n", 0},
+        {"an epilogue after the end", fields + file + "--XyZ--\r\nthe end\r\n--XyZ\r\n", 0},
+        {"no closing delimiter", fields + file, 1009},
+        {"a preamble before the first delimiter", "preamble\r\n" + fields + file + "--XyZ--\r\n", 1009},
+        {"a part head without its blank line", fields + file.left(file.indexOf("\r\n\r\n")) + "\r\n--XyZ--\r\n", 1009},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = storedFiles();
+        RawConnection connection(server().port());
+        ASSERT_TRUE(connection.send("POST " + kUploadPath.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Content-Type: multipart/form-data; boundary=\"XyZ\"\r\nContent-Length: "
+                                    + QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body));
+        const Reply reply = connection.readReply(std::chrono::seconds(5));
+        EXPECT_EQ(reply.errorCode(), c.errorCode) << reply.body.toStdString();
+        QStringList added = storedFiles();
+        for (const QString& name : before)
+            added.removeOne(name);
+        ASSERT_EQ(added.size(), c.errorCode == 0 ? 1 : 0);
+        if (c.errorCode == 0) {
+            QFile stored(QDir(dataDir()).filePath(QStringLiteral("uploads/") + added.first()));
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(stored.readAll() == tricky);
+        }
+    }
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace {
 
 TEST(LoadOrder, TheOverlayStyleSetBeforeTheApplicationExistsIsKeptAndItsFontIsNotScaled)
 {
-    const plat::ProgressOverlay::Style style = plat::ProgressOverlay::style();
+    const plat::ProgressOverlay::Style style = plat::ProgressOverlay::defaultStyle();
     EXPECT_DOUBLE_EQ(style.minimumDismissTimeInterval, 2.0);
     EXPECT_DOUBLE_EQ(style.cornerRadius, 5);
     EXPECT_EQ(style.backgroundColor.resolved(), QColor::fromRgbF(0, 0, 0, 0.7f));

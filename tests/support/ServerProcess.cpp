@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace testenv {
@@ -53,14 +54,41 @@ bool ServerProcess::stop(int signal)
 {
     if (!running())
         return false;
-    ::kill(static_cast<pid_t>(process_.processId()), signal);
-    if (!process_.waitForFinished(kStopTimeoutMs)) {
-        process_.kill();
-        process_.waitForFinished(kStopTimeoutMs);
+    sendSignal(signal);
+    if (!waitForExit(std::chrono::milliseconds(kStopTimeoutMs))) {
+        if (running()) {
+            process_.kill();
+            process_.waitForFinished(kStopTimeoutMs);
+        }
         return false;
     }
+    return true;
+}
+
+void ServerProcess::sendSignal(int signal)
+{
+    if (running())
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+}
+
+bool ServerProcess::waitForExit(std::chrono::milliseconds within)
+{
+    if (running() && !process_.waitForFinished(int(within.count())))
+        return false;
     log();
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+qint64 ServerProcess::peakMemoryKiB() const
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process_.processId()));
+    if (!running() || !status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
 }
 
 QString ServerProcess::hostAndPort() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <utility>
 
 #include <QProcess>
@@ -29,8 +30,14 @@ public:
     // Sends the signal (SIGTERM by default) and waits for the process to end, killing it when it
     // does not; returns whether it ended by itself with exit code 0.
     bool stop(int signal = 15);
+    // Sends the signal and returns at once.
+    void sendSignal(int signal);
+    // Waits for the process to end by itself; returns whether it did, with exit code 0.
+    bool waitForExit(std::chrono::milliseconds within);
 
     bool running() const { return process_.state() != QProcess::NotRunning; }
+    // The most memory the running server has held so far (VmHWM), in KiB; -1 when unknown.
+    qint64 peakMemoryKiB() const;
     quint16 port() const { return port_; }
     // "127.0.0.1:PORT", as a worker would type it.
     QString hostAndPort() const;

@@ -16,6 +16,7 @@
 #include "platform/ui/AlertCard.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "support/ScriptedHttpServer.h"
 
 namespace testenv {
 
@@ -156,6 +157,11 @@ int main(int argc, char** argv)
     // Never the user's own files: every test of this run works in the temporary folder.
     plat::setDocumentsDirectory(testenv::documentsDirectory());
     plat::UserDefaults::setFile(testenv::defaultsFile());
+    // Nothing leaves the machine: a launch's update check asks a loopback port where nobody listens
+    // unless a test points it elsewhere ("UpdateManifestURL", the app's setting).
+    plat::UserDefaults::standard().setObject(
+        QStringLiteral("http://127.0.0.1:%1/update/manifest.json").arg(testenv::ScriptedHttpServer::closedPort()),
+        QStringLiteral("UpdateManifestURL"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "Other/Category/AlertViewExtension.h"
 
+#include "platform/core/ContextCallback.h"
 #include "platform/core/Dispatch.h"
 #include "platform/ui/AlertView.h"
 
@@ -7,30 +8,30 @@ namespace app {
 
 namespace {
 // The block alert's two slots; written and read on the main thread only.
-std::function<void(int)>& dismissSlot()
+plat::ContextCallback<void(int)>& dismissSlot()
 {
-    static std::function<void(int)> slot;
+    static plat::ContextCallback<void(int)> slot;
     return slot;
 }
 
-std::function<void()>& cancelSlot()
+plat::ContextCallback<void()>& cancelSlot()
 {
-    static std::function<void()> slot;
+    static plat::ContextCallback<void()> slot;
     return slot;
 }
 } // namespace
 
 plat::AlertView* AlertViewExtension::showAlertViewWithTitle(const QString& title, const QString& message,
                                                             const QString& cancelButtonTitle,
-                                                            const QStringList& otherButtonTitles,
+                                                            const QStringList& otherButtonTitles, QObject* context,
                                                             std::function<void(int)> onDismiss,
                                                             std::function<void()> onCancel)
 {
     Q_ASSERT(plat::isMainThread());
-    cancelSlot() = std::move(onCancel);
-    dismissSlot() = std::move(onDismiss);
+    cancelSlot() = {context, std::move(onCancel)};
+    dismissSlot() = {context, std::move(onDismiss)};
     auto* alert = new plat::AlertView(title, message, cancelButtonTitle);
-    alert->didDismissWithButtonIndex = &AlertViewExtension::alertViewDidDismissWithButtonIndex;
+    QObject::connect(alert, &plat::AlertView::didDismissWithButtonIndex, &AlertViewExtension::alertViewDidDismissWithButtonIndex);
     for (const QString& other : otherButtonTitles)
         alert->addButtonWithTitle(other);
     alert->show();

@@ -5,13 +5,14 @@
 
 namespace app {
 
-plat::BarButtonItem* BarButtonItemExtension::itemWithImage(const QString& image, const QString& highImage, std::function<void()> action)
+plat::BarButtonItem* BarButtonItemExtension::itemWithImage(const QString& image, const QString& highImage, QObject* target,
+                                                           std::function<void()> action)
 {
     auto* button = new plat::Button();
     button->setBackgroundImage(plat::Bundle::imageNamed(image), plat::ControlState::Normal);
     button->setBackgroundImage(plat::Bundle::imageNamed(highImage), plat::ControlState::Highlighted);
     if (action)
-        button->addTarget(nullptr, "action", [action = std::move(action)](plat::Button*) { action(); });
+        button->addTarget(target, "action", [action = std::move(action)](plat::Button*) { action(); });
     return new plat::BarButtonItem(button);
 }
 

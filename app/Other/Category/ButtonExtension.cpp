@@ -1,12 +1,14 @@
 #include "Other/Category/ButtonExtension.h"
 
 #include "platform/core/Bundle.h"
+#include "platform/core/ContextCallback.h"
 #include "platform/ui/Font.h"
 
 namespace app {
 
 namespace {
 const std::string kActionBlockKey = "ButtonExtension.actionBlock";
+using StoredBlock = plat::ContextCallback<void(plat::Button*)>;
 
 QString highlightedName(const QString& name)
 {
@@ -28,7 +30,8 @@ plat::EdgeInsets insets(qreal top, qreal left, qreal bottom, qreal right)
 }
 } // namespace
 
-void ButtonExtension::configureStandard(plat::Button* button, const QString& title, const QString& imageName, ActionBlock action)
+void ButtonExtension::configureStandard(plat::Button* button, const QString& title, const QString& imageName,
+                                        QObject* target, ActionBlock action)
 {
     setImages(button, imageName);
     button->setCornerRadius(1.0);
@@ -39,7 +42,7 @@ void ButtonExtension::configureStandard(plat::Button* button, const QString& tit
     button->setBackgroundColor(QColor(50, 165, 254));
     button->sizeToFit();
     if (action)
-        button->addTarget(nullptr, "action", std::move(action));
+        button->addTarget(target, "action", std::move(action));
 }
 
 plat::Button* ButtonExtension::buttonWithTitle(const QString& title, const QColor& color, qreal fontSize,
@@ -69,20 +72,20 @@ plat::Button* ButtonExtension::buttonWithTitle(const QString& title, const QColo
 ButtonExtension::ActionBlock ButtonExtension::actionBlock(const plat::Button* button)
 {
     const std::any* stored = button ? button->associatedObject(kActionBlockKey) : nullptr;
-    if (!stored)
+    const auto* block = stored ? std::any_cast<StoredBlock>(stored) : nullptr;
+    if (!block || !*block)
         return {};
-    const auto* block = std::any_cast<ActionBlock>(stored);
-    return block ? *block : ActionBlock();
+    return [block = *block](plat::Button* sender) { block(sender); };
 }
 
-void ButtonExtension::setActionBlock(plat::Button* button, ActionBlock block)
+void ButtonExtension::setActionBlock(plat::Button* button, QObject* context, ActionBlock block)
 {
-    button->setAssociatedObject(kActionBlockKey, std::move(block));
+    button->setAssociatedObject(kActionBlockKey, StoredBlock(context, std::move(block)));
 }
 
-void ButtonExtension::addActionBlock(plat::Button* button, ActionBlock block)
+void ButtonExtension::addActionBlock(plat::Button* button, QObject* context, ActionBlock block)
 {
-    setActionBlock(button, std::move(block));
+    setActionBlock(button, context, std::move(block));
     // Adding the same target and action again keeps one entry, so a tap calls the block once.
     button->addTarget(button, "btnTapped:", &ButtonExtension::btnTapped);
 }

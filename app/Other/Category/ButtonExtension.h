@@ -16,23 +16,24 @@ struct ButtonExtension {
 
     // The standard app button: the named image (and "<name>_highlighted" when highlighted), corner
     // radius 1, the title in white with the system font of size 16, the app's blue background,
-    // sized to fit; the action (when given) runs on touch-up-inside.
+    // sized to fit; the action (when given) runs on touch-up-inside while its target lives.
     template <typename T = plat::Button>
-    static T* buttonWithTitle(const QString& title, const QString& imageName, ActionBlock action)
+    static T* buttonWithTitle(const QString& title, const QString& imageName, QObject* target, ActionBlock action)
     {
         T* button = new T();
-        configureStandard(button, title, imageName, std::move(action));
+        configureStandard(button, title, imageName, target, std::move(action));
         return button;
     }
     static plat::Button* buttonWithTitle(const QString& title, const QColor& color, qreal fontSize,
                                          const QString& imageName, const QString& backImageName);
     static plat::Button* buttonWithTitle(const QString& title, const QColor& titleColor, const QString& backImageName);
 
-    // The button's action callback, kept with the button for its lifetime.
+    // The button's action callback, kept with the button while its context (the object the
+    // callback belongs to) lives; empty once the context is gone.
     static ActionBlock actionBlock(const plat::Button* button);
-    static void setActionBlock(plat::Button* button, ActionBlock block);
+    static void setActionBlock(plat::Button* button, QObject* context, ActionBlock block);
     // Stores the callback and makes a tap (touch-up-inside) call it.
-    static void addActionBlock(plat::Button* button, ActionBlock block);
+    static void addActionBlock(plat::Button* button, QObject* context, ActionBlock block);
     static void btnTapped(plat::Button* sender);
 
     // Style 0: image above the title, 1: left of it, 2: below, 3: right of it, `space` points
@@ -42,7 +43,8 @@ struct ButtonExtension {
     static void setTitlePositionWithType(plat::Button* button, int type);
 
 private:
-    static void configureStandard(plat::Button* button, const QString& title, const QString& imageName, ActionBlock action);
+    static void configureStandard(plat::Button* button, const QString& title, const QString& imageName, QObject* target,
+                                  ActionBlock action);
 };
 
 } // namespace app

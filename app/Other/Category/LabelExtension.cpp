@@ -6,7 +6,7 @@ plat::Label* LabelExtension::labelWithText(const QString& text, const plat::Font
 {
     auto* label = new plat::Label();
     label->setText(text);
-    label->setFont(font);
+    label->setTextFont(font);
     label->setTextColor(textColor);
     return label;
 }
@@ -16,7 +16,7 @@ plat::Label* LabelExtension::labelWithTitle(const QString& text, const plat::Col
     auto* label = new plat::Label();
     label->setText(text);
     label->setTextColor(color);
-    label->setFont(plat::Font::systemFontOfSize(fontSize));
+    label->setTextFont(plat::Font::systemFontOfSize(fontSize));
     label->setNumberOfLines(0);
     label->setTextAlignment(alignment);
     label->sizeToFit();

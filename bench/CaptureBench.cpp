@@ -1,0 +1,226 @@
+// The capture view under load, through the real widgets on the offscreen platform:
+// - live: the scene camera feeding 720 x 1280 frames at 30 a second for WS_CAPTURE_BENCH_SECONDS
+//   (default 20) through a capture view: frames shown per second, the longest main-thread stall
+//   (how late a 1 ms probe timer fires), the outline latency from a new page's first frame to its
+//   outline shown on it, and the process's CPU use;
+// - the shutter: a 4032 x 3024 phone still of a scene as the camera hands it over, from the press
+//   to the picture handed to the pop-up, the first shot of this fresh process and the later ones;
+//   and the enhancement of the straightened page on all cores and on one thread.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <QJsonObject>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "Account/UserDatas.h"
+#include "Capture/CameraSessionView.h"
+#include "Capture/ImageShowAlert.h"
+#include "Capture/zCameraManager.h"
+#include "platform/capture/SceneCamera.h"
+#include "platform/core/Dispatch.h"
+#include "platform/graphics/ImageCodec.h"
+#include "platform/ui/ScreenProfile.h"
+#include "platform/ui/Window.h"
+#include "scenes/DocumentScenes.h"
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A camera whose stills are handed over by the bench.
+class HandCamera : public plat::CameraDevice {
+public:
+    ~HandCamera() override { shutDown(); }
+    plat::SampleBuffer still;
+
+protected:
+    bool configureDevice() override { return true; }
+    void applyRunning(bool) override {}
+    void takeStill(StillCompletion completion) override
+    {
+        plat::dispatchGlobalAsync([still = still, completion = std::move(completion)] { completion(still); });
+    }
+};
+
+QPolygonF outlineOf(app::CameraSessionView* view)
+{
+    if (!view->hasCoverLayer() || !view->coverLayer()->path())
+        return {};
+    const QList<QPolygonF> parts = view->coverLayer()->path()->toSubpathPolygons();
+    if (parts.size() != 2)
+        return {};
+    QPolygonF outline = parts[1];
+    outline.removeLast();
+    return outline;
+}
+
+void live(plat::Window* window, int seconds)
+{
+    plat::SceneCamera::Options options;
+    options.shotSeconds = 3.0;
+    auto device = std::make_unique<plat::SceneCamera>(options);
+    plat::SceneCamera* camera = device.get();
+    const app::OrderModel order = *app::OrderModel::fromJson(QJsonObject{{"id", QStringLiteral("bench")}});
+    auto* view = new app::CameraSessionView(window->bounds(), order, std::move(device));
+    window->addSubview(view);
+    view->show();
+    view->start();
+    runFor(1500); // the first scene is made and shown
+
+    const QSizeF preview = view->preview()->frame().size();
+    const quint64 shownBefore = view->cameraMgr()->previewLayer()->shownFrameCount();
+    const quint64 producedBefore = camera->framesProduced();
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+
+    double worstLate = 0;
+    qint64 last = clock.nsecsElapsed();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worstLate = std::max(worstLate, (now - last) / 1e6 - 1.0);
+        last = now;
+    });
+
+    // Outline latency: from the first frame of a new page to an outline on it.
+    std::vector<double> latencies;
+    QPolygonF pageSeen;
+    double pageSince = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const plat::SceneCamera::Truth truth = camera->lastFrameTruth();
+        const double now = clock.nsecsElapsed() / 1e9;
+        if (!truth.hasPage) {
+            pageSeen.clear();
+            pageSince = -1;
+            return;
+        }
+        const double scale = std::max(preview.width() / truth.frameSize.width(), preview.height() / truth.frameSize.height());
+        const QPointF offset((preview.width() - truth.frameSize.width() * scale) / 2,
+                             (preview.height() - truth.frameSize.height() * scale) / 2);
+        QPolygonF inView;
+        for (const QPointF& p : truth.corners)
+            inView << p * scale + offset;
+        if (pageSeen.isEmpty() || scenes::jaccard(pageSeen, inView) < 0.7) {
+            pageSeen = inView; // a new page
+            pageSince = now;
+        }
+        if (pageSince >= 0 && scenes::jaccard(outlineOf(view), inView) >= 0.8) {
+            latencies.push_back(now - pageSince);
+            pageSince = -1;
+        }
+    });
+    probe.start();
+    watch.start();
+    runFor(seconds * 1000);
+    probe.stop();
+    watch.stop();
+    const double wall = clock.nsecsElapsed() / 1e9;
+    const double cpu = cpuSeconds() - cpuBefore;
+    const quint64 shown = view->cameraMgr()->previewLayer()->shownFrameCount() - shownBefore;
+    const quint64 produced = camera->framesProduced() - producedBefore;
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("live %d s: frames produced %.1f/s, shown %.1f/s; handled by the detection step %llu, dropped %llu\n", seconds,
+                produced / wall, shown / wall,
+                (unsigned long long)view->cameraMgr()->activeCamera().frameDelivery().deliveredCount(),
+                (unsigned long long)view->cameraMgr()->activeCamera().frameDelivery().droppedCount());
+    std::printf("live: longest main-thread stall %.1f ms; CPU %.0f %% of one core (frame path incl. scene "
+                "rendering)\n",
+                worstLate, 100 * cpu / wall);
+    if (latencies.empty())
+        std::printf("live: no outline latency measured\n");
+    else
+        std::printf("live: outline latency over %zu pages: median %.2f s, worst %.2f s\n", latencies.size(),
+                    latencies[latencies.size() / 2], latencies.back());
+    view->stop();
+    delete view;
+}
+
+void shutter(plat::Window* window, int shots)
+{
+    const scenes::Scene scene = scenes::makeScene(scenes::SceneClass::Wood, 21, QSize(3024, 4032));
+    const QImage grid = scene.image.transformed(QTransform().rotate(-90));
+    auto device = std::make_unique<HandCamera>();
+    device->still = plat::SampleBuffer::fromJpegStill(
+        plat::ImageCodec::withOrientationTag(plat::ImageCodec::encodeJpeg(grid, 0.92), plat::ImageOrientation::Right));
+    const app::OrderModel order = *app::OrderModel::fromJson(QJsonObject{{"id", QStringLiteral("bench")}});
+    auto* view = new app::CameraSessionView(window->bounds(), order, std::move(device));
+    window->addSubview(view);
+    view->start();
+    QObject context;
+    std::optional<plat::Image> picture;
+    bool done = false;
+    view->setScanRectangleCompleteBlock(&context, [&](const std::optional<plat::Image>& p) {
+        picture = p;
+        done = true;
+    });
+    std::vector<double> times;
+    for (int i = 0; i < shots; ++i) {
+        done = false;
+        QElapsedTimer t;
+        t.start();
+        view->startCaptureImage();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const QSize size = picture ? picture->uprightPixels().size() : QSize();
+    std::printf("shutter, 4032 x 3024 still to the straightened picture (%d x %d): first %.0f ms, later:", size.width(),
+                size.height(), times[0]);
+    for (size_t i = 1; i < times.size(); ++i)
+        std::printf(" %.0f", times[i]);
+    std::printf(" ms\n");
+    if (picture) {
+        for (int threads : {0, 1}) {
+            std::vector<double> e;
+            for (int i = 0; i < 4; ++i) {
+                QElapsedTimer t;
+                t.start();
+                const plat::Image out = app::ImageShowAlert::sarpen(*picture, threads);
+                e.push_back(t.nsecsElapsed() / 1e6);
+            }
+            std::printf("enhancement of the straightened page, %s: first %.0f ms, later %.0f %.0f %.0f ms\n",
+                        threads ? "one thread" : "all cores", e[0], e[1], e[2], e[3]);
+        }
+    }
+    delete view;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QStringLiteral("iphone")));
+    app::UserDatas::sharedMemory()->setCropImgeAuto(true);
+    auto window = std::make_unique<plat::Window>();
+    window->makeKeyAndVisible();
+    const int seconds = qEnvironmentVariableIntValue("WS_CAPTURE_BENCH_SECONDS");
+    shutter(window.get(), 6);
+    live(window.get(), seconds > 0 ? seconds : 20);
+    return 0;
+}

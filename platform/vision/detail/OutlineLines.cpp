@@ -1,0 +1,195 @@
+#include "platform/vision/detail/OutlineLines.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace plat::vision_detail {
+
+namespace {
+
+constexpr int kMaxLines = 60;
+constexpr int kDirectionBins = 30; // of 6 degrees
+constexpr int kLinesPerDirection = 14;
+
+// The range of t for which the line lies inside the w × h picture; false when it misses it.
+bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax) {
+    tMin = -1e9f;
+    tMax = 1e9f;
+    const cv::Point2f o = l.n * l.rho;
+    const float lo[2] = {0, 0}, hi[2] = {float(w - 1), float(h - 1)};
+    const float origin[2] = {o.x, o.y}, dir[2] = {l.d.x, l.d.y};
+    for (int k = 0; k < 2; ++k) {
+        if (std::abs(dir[k]) < 1e-6f) {
+            if (origin[k] < lo[k] || origin[k] > hi[k])
+                return false;
+            continue;
+        }
+        float a = (lo[k] - origin[k]) / dir[k], b = (hi[k] - origin[k]) / dir[k];
+        if (a > b)
+            std::swap(a, b);
+        tMin = std::max(tMin, a);
+        tMax = std::min(tMax, b);
+    }
+    return tMax - tMin >= 2;
+}
+
+} // namespace
+
+Line makeLine(float rho, float theta) {
+    Line l;
+    l.n = cv::Point2f(std::cos(theta), std::sin(theta));
+    l.rho = rho;
+    l.d = cv::Point2f(-l.n.y, l.n.x);
+    return l;
+}
+
+// Fills the line's support counts: a step supports the line where an edge pixel lies within one
+// pixel across it and its gradient points within about 25 degrees of the line's normal.
+void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy) {
+    float tMin, tMax;
+    if (!clipToFrame(l, edges.cols, edges.rows, tMin, tMax))
+        return;
+    l.t0 = int(std::ceil(tMin));
+    const int count = int(std::floor(tMax)) - l.t0 + 1;
+    l.rising.assign(size_t(count) + 1, 0);
+    l.falling.assign(size_t(count) + 1, 0);
+    constexpr float cosLimit = 0.9f;
+    for (int i = 0; i < count; ++i) {
+        const cv::Point2f p = l.at(float(l.t0 + i));
+        int sign = 0;
+        for (int k = -1; k <= 1 && sign == 0; ++k) {
+            const int x = cvRound(p.x + l.n.x * float(k)), y = cvRound(p.y + l.n.y * float(k));
+            if (x < 0 || y < 0 || x >= edges.cols || y >= edges.rows || !edges.at<uchar>(y, x))
+                continue;
+            const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
+            const float along = gx * l.n.x + gy * l.n.y;
+            if (along * along >= cosLimit * cosLimit * (gx * gx + gy * gy))
+                sign = along > 0 ? 1 : -1;
+        }
+        l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (sign > 0 ? 1 : 0);
+        l.falling[size_t(i) + 1] = l.falling[size_t(i)] + (sign < 0 ? 1 : 0);
+    }
+}
+
+// The colour gradient: per pixel, the Sobel gradient of the channel that changes most.
+void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy) {
+    cv::Mat gx, gy;
+    cv::Sobel(bgr, gx, CV_16S, 1, 0, 3);
+    cv::Sobel(bgr, gy, CV_16S, 0, 1, 3);
+    dx.create(bgr.size(), CV_16S);
+    dy.create(bgr.size(), CV_16S);
+    for (int y = 0; y < bgr.rows; ++y) {
+        const short* ix = gx.ptr<short>(y);
+        const short* iy = gy.ptr<short>(y);
+        short* ox = dx.ptr<short>(y);
+        short* oy = dy.ptr<short>(y);
+        for (int x = 0; x < bgr.cols; ++x) {
+            int best = 0, bestMag = -1;
+            for (int c = 0; c < 3; ++c) {
+                const int m = ix[3 * x + c] * ix[3 * x + c] + iy[3 * x + c] * iy[3 * x + c];
+                if (m > bestMag) {
+                    bestMag = m;
+                    best = c;
+                }
+            }
+            ox[x] = ix[3 * x + best];
+            oy[x] = iy[3 * x + best];
+        }
+    }
+}
+
+// Straight lines by a Hough transform in which an edge pixel votes only for lines running across
+// its gradient (within 5 bins of 1 degree): the edges of a texture then do not add up
+// to lines in other directions. Peaks, strongest first, without near-duplicates; at most a few of
+// one direction, since a pattern (planks, stripes) gives many strong parallel lines and a page's
+// shorter sides must still make the list.
+std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int minVotes) {
+    constexpr int thetas = 180, spread = 5;
+    const int maxRho = int(std::ceil(std::hypot(edges.cols, edges.rows)));
+    const int rhos = 2 * maxRho + 1;
+    std::array<float, thetas> cosT, sinT;
+    for (int t = 0; t < thetas; ++t) {
+        cosT[size_t(t)] = std::cos(float(t) * float(CV_PI) / thetas);
+        sinT[size_t(t)] = std::sin(float(t) * float(CV_PI) / thetas);
+    }
+    std::vector<int> votes(size_t(thetas * rhos), 0);
+    for (int y = 0; y < edges.rows; ++y) {
+        const uchar* e = edges.ptr<uchar>(y);
+        const short* gx = dx.ptr<short>(y);
+        const short* gy = dy.ptr<short>(y);
+        for (int x = 0; x < edges.cols; ++x) {
+            if (!e[x])
+                continue;
+            float phi = std::atan2(float(gy[x]), float(gx[x]));
+            if (phi < 0)
+                phi += float(CV_PI);
+            const int centre = int(phi / float(CV_PI) * thetas + 0.5f);
+            for (int k = centre - spread; k <= centre + spread; ++k) {
+                const int t = ((k % thetas) + thetas) % thetas;
+                // Non-negative once shifted by maxRho, so truncation rounds down.
+                const int r = int(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)] + float(maxRho) + 0.5f);
+                ++votes[size_t(t * rhos + r)];
+            }
+        }
+    }
+    struct Peak {
+        int votes, t, r;
+    };
+    std::vector<Peak> peaks;
+    for (int t = 0; t < thetas; ++t)
+        for (int r = 1; r < rhos - 1; ++r) {
+            const int v = votes[size_t(t * rhos + r)];
+            if (v < minVotes)
+                continue;
+            bool peak = true;
+            for (int dt = -1; dt <= 1 && peak; ++dt) {
+                const int tt = t + dt;
+                if (tt < 0 || tt >= thetas)
+                    continue;
+                for (int dr = -1; dr <= 1 && peak; ++dr)
+                    if ((dt || dr) && votes[size_t(tt * rhos + r + dr)] > v)
+                        peak = false;
+            }
+            if (peak)
+                peaks.push_back({v, t, r - maxRho});
+        }
+    std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.votes > b.votes; });
+
+    std::vector<Line> lines;
+    std::array<int, kDirectionBins> perBin{};
+    for (const auto& peak : peaks) {
+        const Line candidate = makeLine(float(peak.r), float(peak.t) * float(CV_PI) / thetas);
+        bool duplicate = false;
+        for (const auto& kept : lines) {
+            const float cosAngle = candidate.n.dot(kept.n);
+            const float sameRho = cosAngle > 0 ? kept.rho : -kept.rho;
+            if (std::abs(cosAngle) > std::cos(3.5f * float(CV_PI) / 180) && std::abs(candidate.rho - sameRho) < 5) {
+                duplicate = true;
+                break;
+            }
+        }
+        if (duplicate)
+            continue;
+        const int bin = peak.t * kDirectionBins / thetas;
+        if (perBin[size_t(bin)] >= kLinesPerDirection)
+            continue;
+        ++perBin[size_t(bin)];
+        lines.push_back(candidate);
+        if (int(lines.size()) >= kMaxLines)
+            break;
+    }
+    return lines;
+}
+
+bool intersect(const Line& a, const Line& b, cv::Point2f& out) {
+    const float det = a.n.x * b.n.y - a.n.y * b.n.x;
+    if (std::abs(det) < 1e-4f)
+        return false;
+    out = cv::Point2f((a.rho * b.n.y - b.rho * a.n.y) / det, (a.n.x * b.rho - b.n.x * a.rho) / det);
+    return true;
+}
+
+} // namespace plat::vision_detail

@@ -1,0 +1,329 @@
+#include "platform/vision/detail/PageOutlineSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/vision/detail/ImageMat.h"
+#include "platform/vision/detail/OutlineAppearance.h"
+#include "platform/vision/detail/OutlineLines.h"
+#include "platform/vision/detail/OutlinePolish.h"
+
+namespace plat::vision_detail {
+
+namespace {
+
+constexpr double kMinAreaShare = 0.06;  // of the frame
+constexpr double kMaxAreaShare = 0.97;
+constexpr float kMinSideSupport = 0.5f; // share of a side on edges
+constexpr int kJudged = 100;            // candidates judged by appearance
+
+// The quad's corner angles all lie in a range a photographed page can have (about 53..127 degrees).
+bool plausibleAngles(const std::array<cv::Point2f, 4>& q) {
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f a = q[(i + 3) % 4] - q[i];
+        const cv::Point2f b = q[(i + 1) % 4] - q[i];
+        const float na = std::hypot(a.x, a.y), nb = std::hypot(b.x, b.y);
+        if (na < 1e-3f || nb < 1e-3f || std::abs(a.dot(b) / (na * nb)) > 0.6f)
+            return false;
+    }
+    return true;
+}
+
+double area(const std::array<cv::Point2f, 4>& q) {
+    double a = 0;
+    for (int i = 0; i < 4; ++i)
+        a += double(q[i].x) * q[(i + 1) % 4].y - double(q[(i + 1) % 4].x) * q[i].y;
+    return std::abs(a) / 2;
+}
+
+struct Candidate {
+    std::array<cv::Point2f, 4> corners; // round the outline
+    std::array<int, 4> lines;           // side i lies on lines[i], from corner i to corner i + 1
+    double edgeScore = 0;
+    double score = 0;
+    cv::Vec3f paper;                    // the colour just inside the sides
+};
+
+// The lines found, the frame's four sides after them, and what is asked of every pair of them.
+class LineTable {
+public:
+    LineTable(std::vector<Line> found, int w, int h) : lines_(std::move(found)), firstBorder_(int(lines_.size())) {
+        for (auto [rho, theta] : {std::pair{0.0f, 0.0f}, std::pair{float(w - 1), 0.0f}, std::pair{0.0f, float(CV_PI / 2)},
+                                  std::pair{float(h - 1), float(CV_PI / 2)}}) {
+            Line l = makeLine(rho, theta);
+            l.border = true;
+            lines_.push_back(l);
+        }
+        n_ = int(lines_.size());
+        crossing_.resize(size_t(n_ * n_));
+        crosses_.assign(size_t(n_ * n_), 0);
+        cosines_.resize(size_t(n_ * n_));
+        along_.assign(size_t(n_ * n_), 0.0f);
+        for (int i = 0; i < n_; ++i)
+            for (int j = 0; j < n_; ++j)
+                cosines_[index(i, j)] = std::abs(lines_[size_t(i)].n.dot(lines_[size_t(j)].n));
+        for (int i = 0; i < n_; ++i)
+            for (int j = i + 1; j < n_; ++j) {
+                cv::Point2f p;
+                if (!intersect(lines_[size_t(i)], lines_[size_t(j)], p))
+                    continue;
+                crossing_[index(i, j)] = crossing_[index(j, i)] = p;
+                crosses_[index(i, j)] = crosses_[index(j, i)] = 1;
+                along_[index(i, j)] = p.dot(lines_[size_t(i)].d);
+                along_[index(j, i)] = p.dot(lines_[size_t(j)].d);
+            }
+    }
+
+    int size() const { return n_; }
+    // The frame's sides are the lines from here on.
+    int firstBorder() const { return firstBorder_; }
+    const Line& line(int i) const { return lines_[size_t(i)]; }
+    // |cos| of the angle between two lines.
+    float cosAngle(int i, int j) const { return cosines_[index(i, j)]; }
+    bool crosses(int i, int j) const { return crosses_[index(i, j)] != 0; }
+    cv::Point2f crossing(int i, int j) const { return crossing_[index(i, j)]; }
+    // Whether line k, between where lines i and j cross it, lies on edges for at least the least
+    // share a side needs (the frame's sides always do).
+    bool connects(int k, int i, int j) const {
+        const Line& l = line(k);
+        if (l.border)
+            return true;
+        float t1 = along_[index(k, i)], t2 = along_[index(k, j)];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        const float inset = 0.04f * (t2 - t1);
+        return l.support(t1 + inset, t2 - inset) >= kMinSideSupport * (t2 - t1 - 2 * inset);
+    }
+    std::array<bool, 4> sidesOnFrame(const Candidate& c) const {
+        std::array<bool, 4> onFrame{};
+        for (int s = 0; s < 4; ++s)
+            onFrame[size_t(s)] = line(c.lines[size_t(s)]).border;
+        return onFrame;
+    }
+
+private:
+    size_t index(int i, int j) const { return size_t(i * n_ + j); }
+
+    std::vector<Line> lines_;
+    int firstBorder_ = 0;
+    int n_ = 0;
+    std::vector<cv::Point2f> crossing_;
+    std::vector<char> crosses_;
+    std::vector<float> cosines_;
+    std::vector<float> along_; // where line j crosses line i, as a position along line i
+};
+
+// The quad on lines a and b (roughly parallel) and c and e (crossing both), scored by its edges;
+// nothing when it cannot be a page's outline in a w × h picture.
+std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int c, int e, int w, int h) {
+    Candidate cand;
+    cand.corners = {table.crossing(a, c), table.crossing(a, e), table.crossing(b, e), table.crossing(b, c)};
+    cand.lines = {a, e, b, c};
+    const float margin = 0.1f * float(std::max(w, h));
+    for (const auto& pt : cand.corners)
+        if (pt.x < -margin || pt.y < -margin || pt.x > float(w - 1) + margin || pt.y > float(h - 1) + margin)
+            return std::nullopt;
+    // Not a strip: the shorter pair of sides is at least a fifth of the longer one.
+    const float width = float(std::min(cv::norm(cand.corners[0] - cand.corners[1]), cv::norm(cand.corners[2] - cand.corners[3])));
+    const float height = float(std::min(cv::norm(cand.corners[1] - cand.corners[2]), cv::norm(cand.corners[3] - cand.corners[0])));
+    if (std::min(width, height) < 0.2f * std::max(width, height))
+        return std::nullopt;
+    const double frameArea = double(w) * h;
+    const double quadArea = area(cand.corners);
+    if (quadArea < kMinAreaShare * frameArea || quadArea > kMaxAreaShare * frameArea)
+        return std::nullopt;
+    const cv::Point2d corners[4] = {cand.corners[0], cand.corners[1], cand.corners[2], cand.corners[3]};
+    if (!isConvexQuad(corners) || !plausibleAngles(cand.corners))
+        return std::nullopt;
+
+    double score = 0;
+    int runsOn = 0;
+    const cv::Point2f centre = (cand.corners[0] + cand.corners[1] + cand.corners[2] + cand.corners[3]) * 0.25f;
+    for (int s = 0; s < 4; ++s) {
+        const Line& l = table.line(cand.lines[size_t(s)]);
+        if (l.border)
+            continue;
+        float t1 = cand.corners[size_t(s)].dot(l.d), t2 = cand.corners[size_t((s + 1) % 4)].dot(l.d);
+        if (t1 > t2)
+            std::swap(t1, t2);
+        const float length = t2 - t1;
+        const float inset = 0.04f * length;
+        // Paper is lighter than what it lies on: only steps up towards the inside count.
+        const bool insideTowardsNormal = l.n.dot(centre) > l.rho;
+        const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal);
+        const float span = length - 2 * inset;
+        if (on < kMinSideSupport * span)
+            return std::nullopt;
+        score += on - (span - on);
+        // A page's side ends at its corners; a line that runs on with edges beyond both ends is
+        // a pattern of the surface (stripes, planks, a table's rules).
+        const float reachOut = 0.15f * length;
+        score -= l.support(t1 - reachOut, t1 - 0.5f * inset) + l.support(t2 + 0.5f * inset, t2 + reachOut);
+        const float farOut = 0.4f * length;
+        runsOn += l.support(t1 - farOut, t1 - inset) > 0.35f * farOut && l.support(t2 + inset, t2 + farOut) > 0.35f * farOut ? 1 : 0;
+    }
+    if (score <= 0 || runsOn >= 2)
+        return std::nullopt;
+    cand.edgeScore = score;
+    return cand;
+}
+
+// Every quad from two roughly parallel pairs of lines whose sides lie on edges, each made once:
+// from the pair of opposite sides that holds its lowest line index, (a, b), and two lines c, e
+// crossing both that are joined by edges between them.
+std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h) {
+    const int n = table.size();
+    std::vector<Candidate> candidates;
+    std::vector<int> crossingBoth;
+    for (int a = 0; a < n; ++a) {
+        for (int b = a + 1; b < n; ++b) {
+            if (table.cosAngle(a, b) <= 0.866f || (table.line(a).border && table.line(b).border))
+                continue;
+            crossingBoth.clear();
+            for (int k = a + 1; k < n; ++k)
+                if (k != b && table.cosAngle(a, k) <= 0.5f && table.cosAngle(b, k) <= 0.5f && table.crosses(a, k) &&
+                    table.crosses(b, k) && table.connects(k, a, b))
+                    crossingBoth.push_back(k);
+            for (size_t ci = 0; ci < crossingBoth.size(); ++ci) {
+                for (size_t ei = ci + 1; ei < crossingBoth.size(); ++ei) {
+                    const int c = crossingBoth[ci], e = crossingBoth[ei];
+                    const int borders = int(table.line(a).border) + int(table.line(b).border) + int(table.line(c).border) +
+                                        int(table.line(e).border);
+                    // Lines a and b must be joined by edges between c and e too.
+                    if (table.cosAngle(c, e) <= 0.866f || borders > 1 || !table.connects(a, c, e) || !table.connects(b, c, e))
+                        continue;
+                    if (auto cand = edgeCandidate(table, a, b, c, e, w, h))
+                        candidates.push_back(*cand);
+                }
+            }
+        }
+    }
+    return candidates;
+}
+
+// Whether a line of edges crosses the candidate from side to side, parallel to two of its sides,
+// right up to them and running on outside: a pattern (stripes, planks, tiles), not a page, whose
+// rules and text lines stop short of its edges.
+bool cutAcross(const LineTable& table, const Candidate& cand) {
+    auto between = [](cv::Point2f p, cv::Point2f a, cv::Point2f b) {
+        const cv::Point2f ab = b - a;
+        const float t = (p - a).dot(ab) / ab.dot(ab);
+        return t > 0.02f && t < 0.98f;
+    };
+    for (int k = 0; k < table.firstBorder(); ++k) {
+        if (std::find(cand.lines.begin(), cand.lines.end(), k) != cand.lines.end())
+            continue;
+        for (int s = 0; s < 2; ++s) {
+            // Parallel to sides s and s + 2, running from side s + 1 to side s + 3.
+            if (table.cosAngle(k, cand.lines[size_t(s)]) < 0.995f || table.cosAngle(k, cand.lines[size_t(s + 2)]) < 0.995f)
+                continue;
+            const int from = cand.lines[size_t(s + 1)], to = cand.lines[size_t((s + 3) % 4)];
+            if (!table.crosses(k, from) || !table.crosses(k, to))
+                continue;
+            const cv::Point2f p1 = table.crossing(k, from), p2 = table.crossing(k, to);
+            // Both crossings must lie on the candidate's sides, between their corners.
+            if (!between(p1, cand.corners[size_t(s + 1)], cand.corners[size_t((s + 2) % 4)]) ||
+                !between(p2, cand.corners[size_t((s + 3) % 4)], cand.corners[size_t(s)]))
+                continue;
+            const Line& l = table.line(k);
+            float t1 = p1.dot(l.d), t2 = p2.dot(l.d);
+            if (t1 > t2)
+                std::swap(t1, t2);
+            const float inset = 0.05f * (t2 - t1);
+            if (l.support(t1 + inset, t2 - inset) < 0.6f * (t2 - t1 - 2 * inset))
+                continue;
+            // ... right up to the sides (a page's rules stop at its margins) ...
+            const float endZone = 0.08f * (t2 - t1);
+            if (l.support(t1 + inset, t1 + inset + endZone) < 0.4f * endZone ||
+                l.support(t2 - inset - endZone, t2 - inset) < 0.4f * endZone)
+                continue;
+            // ... and runs on outside it at both ends (an end beyond the frame counts).
+            const float out = 0.15f * (t2 - t1);
+            auto runsOn = [&](float outFrom, float outTo) {
+                const float inFrame = std::min(outTo, float(l.t0 + int(l.rising.size()) - 1)) - std::max(outFrom, float(l.t0));
+                return inFrame < 0.3f * out || l.support(outFrom, outTo) >= 0.5f * inFrame;
+            };
+            if (runsOn(t1 - out, t1 - inset) && runsOn(t2 + inset, t2 + out))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Orders four points as seen: top-left, top-right, bottom-right, bottom-left.
+Quad orderedCorners(const std::array<cv::Point2f, 4>& pts) {
+    cv::Point2f c(0, 0);
+    for (const auto& p : pts)
+        c += p;
+    c *= 0.25f;
+    std::array<cv::Point2f, 4> sorted = pts;
+    std::sort(sorted.begin(), sorted.end(), [&](const cv::Point2f& a, const cv::Point2f& b) {
+        return std::atan2(a.y - c.y, a.x - c.x) < std::atan2(b.y - c.y, b.x - c.x);
+    });
+    // Sorted clockwise as seen (the angle grows clockwise with y down); start at the top-left one.
+    int start = 0;
+    for (int i = 1; i < 4; ++i)
+        if (sorted[i].x + sorted[i].y < sorted[start].x + sorted[start].y)
+            start = i;
+    Quad q;
+    for (int i = 0; i < 4; ++i)
+        q[i] = sorted[(start + i) % 4];
+    return q;
+}
+
+} // namespace
+
+std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
+    const int w = input.cols, h = input.rows;
+    if (w < 16 || h < 16)
+        return std::nullopt;
+    cv::Mat bgr;
+    cv::GaussianBlur(input, bgr, cv::Size(3, 3), 0);
+    cv::Mat dx, dy, edges;
+    colourGradient(bgr, dx, dy);
+    cv::Canny(dx, dy, edges, 40, 90, false);
+
+    std::vector<Line> found = findLines(edges, dx, dy, std::max(12, std::min(w, h) / 8));
+    for (auto& l : found)
+        measureSupport(l, edges, dx, dy);
+    const LineTable table(std::move(found), w, h);
+
+    std::vector<Candidate> candidates = edgeCandidates(table, w, h);
+    const size_t judged = std::min<size_t>(kJudged, candidates.size());
+    std::partial_sort(candidates.begin(), candidates.begin() + long(judged), candidates.end(),
+                      [](const Candidate& x, const Candidate& y) { return x.edgeScore > y.edgeScore; });
+    // What lies along and inside the candidates is read from a smoothed copy.
+    cv::Mat smooth;
+    cv::blur(bgr, smooth, cv::Size(3, 3));
+    const Candidate* best = nullptr;
+    for (size_t i = 0; i < judged; ++i) {
+        Candidate& cand = candidates[i];
+        if (cutAcross(table, cand))
+            continue;
+        cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
+        if (cand.score > 0 && (!best || cand.score > best->score))
+            best = &cand;
+    }
+    if (!best)
+        return std::nullopt;
+
+    PageOutline outline;
+    outline.quad = orderedCorners(polishSides(best->corners, table.sidesOnFrame(*best), SideEvidence{edges, dx, dy, smooth, best->paper}));
+    // Which sides of the ordered quad lie on the frame's sides.
+    for (int s = 0; s < 4; ++s) {
+        const cv::Point2f mid = (outline.quad[size_t(s)] + outline.quad[size_t((s + 1) % 4)]) * 0.5f;
+        for (int k = table.firstBorder(); k < table.size(); ++k) {
+            const Line& l = table.line(k);
+            if (std::abs(l.n.dot(mid) - l.rho) < 1.0f && std::abs(l.n.dot(outline.quad[size_t(s)]) - l.rho) < 1.0f)
+                outline.sideOnBorder[size_t(s)] = true;
+        }
+    }
+    return outline;
+}
+
+} // namespace plat::vision_detail

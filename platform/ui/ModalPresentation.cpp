@@ -27,7 +27,9 @@ protected:
     }
 
 private:
-    QPointer<Window> host_;
+    // Held as a plain object: its events still come in while the window is being torn down, when
+    // it is no longer a Window.
+    QPointer<QObject> host_;
     std::function<void()> onResize_;
 };
 

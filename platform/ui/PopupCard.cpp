@@ -142,8 +142,10 @@ bool PopupCard::belongsToPopup(QObject* object) const
 
 bool PopupCard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == host_ && event->type() == QEvent::Resize && cover_ && cover_->parentWidget() == host_)
-        cover_->setFrame(host_->bounds());
+    if (watched == host_ && event->type() == QEvent::Resize && cover_ && cover_->parentWidget() == host_) {
+        if (auto* host = qobject_cast<View*>(watched))
+            cover_->setFrame(host->bounds());
+    }
     if (closing_ && isInputEvent(event) && belongsToPopup(watched))
         return true;
     return false;

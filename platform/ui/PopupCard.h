@@ -70,7 +70,9 @@ private:
     QPointer<View> dialog_;
     QPointer<View> card_;
     QPointer<View> cover_;
-    QPointer<View> host_;
+    // Held as a plain widget: its events still come in while it is being torn down, when it is
+    // no longer a View.
+    QPointer<QWidget> host_;
     bool closing_ = false;
 };
 

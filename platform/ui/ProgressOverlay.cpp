@@ -281,7 +281,7 @@ void ProgressOverlay::detach()
     hide();
     if (host_) {
         host_->removeEventFilter(this);
-        for (QWidget* child : host_->subviews())
+        for (QObject* child : host_->children())
             child->removeEventFilter(this);
     }
     host_ = nullptr;
@@ -445,7 +445,8 @@ bool ProgressOverlay::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (watched == host_) {
         if (event->type() == QEvent::Resize) {
-            setFrame(host_->bounds());
+            if (auto* window = qobject_cast<Window*>(watched))
+                setFrame(window->bounds());
         } else if (event->type() == QEvent::ChildAdded) {
             QObject* child = static_cast<QChildEvent*>(event)->child();
             if (child != this && child->isWidgetType()) {

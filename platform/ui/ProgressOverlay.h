@@ -108,7 +108,9 @@ private:
     int spinnerStep_ = 0;
     QTimer dismissTimer_;
     QTimer spinnerTimer_;
-    QPointer<Window> host_;
+    // The window it shows in, held as a plain widget: its events still come in while the window
+    // is being torn down, when it is no longer a Window.
+    QPointer<QWidget> host_;
 };
 
 } // namespace plat

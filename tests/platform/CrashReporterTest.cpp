@@ -78,7 +78,8 @@ void PrintTo(const CrashCase& c, std::ostream* os)
 }
 
 void raiseSegv() { raise(SIGSEGV); }
-void writeThroughNull() { *nowhere = 42; }
+// The write must reach the processor as a real fault, also in a build that checks for null stores.
+__attribute__((no_sanitize("null"), noinline)) void writeThroughNull() { *nowhere = 42; }
 void callAbort() { std::abort(); }
 void raiseBus() { raise(SIGBUS); }
 void raiseIll() { raise(SIGILL); }

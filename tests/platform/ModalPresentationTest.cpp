@@ -221,7 +221,7 @@ TEST_F(ModalPresentationTest, AControllerShownElsewhereIsNotPresentedAndNotTouch
 class SelfClosing : public plat::ViewController {
 public:
     plat::Button* close = nullptr;
-    bool aliveAfterDismissCall = false;
+    bool* aliveAfterDismissCall = nullptr; // the test's flag: the screen may be gone when it reads it
     std::function<void()> onCompletion;
 
 protected:
@@ -232,7 +232,7 @@ protected:
         close->setTitle(QStringLiteral("关闭"));
         close->addTarget(this, "close", [this](plat::Button*) {
             dismissViewControllerAnimated(false, onCompletion);
-            aliveAfterDismissCall = true; // still running code of its own
+            *aliveAfterDismissCall = true; // still running code of its own
             close->setTitle(QStringLiteral("已关闭"));
         });
         view()->addSubview(close);
@@ -243,6 +243,8 @@ TEST_F(ModalPresentationTest, ThePresentedControllerIsReleasedAfterItIsGoneNever
 {
     auto* screen = new SelfClosing;
     QPointer<SelfClosing> watched(screen);
+    bool aliveAfterDismissCall = false;
+    screen->aliveAfterDismissCall = &aliveAfterDismissCall;
     bool aliveInCompletion = false;
     bool hiddenInCompletion = false;
     screen->onCompletion = [&] {
@@ -254,7 +256,7 @@ TEST_F(ModalPresentationTest, ThePresentedControllerIsReleasedAfterItIsGoneNever
 
     const QPoint at = screen->close->mapTo(window_.get(), screen->close->rect().center());
     QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, at);
-    EXPECT_TRUE(screen->aliveAfterDismissCall);
+    EXPECT_TRUE(aliveAfterDismissCall);
     EXPECT_TRUE(aliveInCompletion);
     EXPECT_TRUE(hiddenInCompletion);
     EXPECT_EQ(root_->presentedViewController(), nullptr);

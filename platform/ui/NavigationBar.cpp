@@ -90,7 +90,6 @@ void NavigationBar::releaseItemViews()
 {
     QList<QPointer<QWidget>> views = rightViews_;
     views.append(leftView_);
-    views.append(titleView_.data());
     for (const auto& v : views) {
         if (!v)
             continue;
@@ -99,13 +98,12 @@ void NavigationBar::releaseItemViews()
             // Possibly the view whose tap is being handled right now.
             release(v, Release::Later);
         } else if (v->parentWidget() == this) {
-            // A custom view or title view goes back to its item, which keeps it.
+            // A custom view goes back to its item, which keeps it.
             v->setParent(nullptr);
         }
     }
     rightViews_.clear();
     leftView_ = nullptr;
-    titleView_ = nullptr;
 }
 
 QWidget* NavigationBar::makeItemView(BarButtonItem* item, bool back)
@@ -142,11 +140,6 @@ void NavigationBar::reload()
             if (auto* itemView = dynamic_cast<BarItemView*>(v))
                 itemView->setAlignRight(true);
             rightViews_.append(v);
-        }
-        if (View* tv = top->titleView()) {
-            addSubview(tv);
-            tv->show();
-            titleView_ = tv;
         }
     }
     layoutSubviews();
@@ -187,13 +180,6 @@ void NavigationBar::layoutSubviews()
     }
     // The title is centred on the bar and kept clear of the items on both sides.
     const qreal halfRoom = std::max(0.0, std::min(w / 2 - leftEdge, rightEdge - w / 2) - kTitleGap);
-    if (titleView_) {
-        QSizeF s = widgetSize(titleView_);
-        s.setWidth(std::min(s.width(), 2 * halfRoom));
-        place(titleView_, QRectF(QPointF((w - s.width()) / 2, (h - s.height()) / 2), s));
-        titleFrame_ = QRectF();
-        return;
-    }
     const QString text = title();
     if (text.isEmpty()) {
         titleFrame_ = QRectF();
@@ -213,8 +199,6 @@ void NavigationBar::paintEvent(QPaintEvent*)
     // The hairline under the bar.
     const qreal hairline = ScreenProfile::current().hairline();
     p.fillRect(QRectF(0, area.height() - hairline, area.width(), hairline), QColor(0, 0, 0, 77));
-    if (titleView_)
-        return;
     layoutSubviews(); // the appearance may have changed since the last layout
     const QString text = title();
     if (text.isEmpty() || titleFrame_.isEmpty())

@@ -64,7 +64,6 @@ private:
     QPointer<BarButtonItem> shownLeft_;
     QPointer<QWidget> leftView_;
     QList<QPointer<QWidget>> rightViews_;
-    QPointer<View> titleView_;
     QRectF titleFrame_;
 };
 

@@ -10,12 +10,6 @@ void NavigationItem::setTitle(const QString& title)
     emit changed();
 }
 
-void NavigationItem::setTitleView(View* view)
-{
-    titleView_ = view;
-    emit changed();
-}
-
 void NavigationItem::setLeftBarButtonItem(BarButtonItem* item)
 {
     if (left_ == item)

@@ -18,8 +18,6 @@ public:
 
     QString title() const { return title_; }
     void setTitle(const QString& title);
-    View* titleView() const { return titleView_; }
-    void setTitleView(View* view);
     BarButtonItem* leftBarButtonItem() const { return left_; }
     // The item becomes the navigation item's child; the one it replaces is released.
     void setLeftBarButtonItem(BarButtonItem* item);
@@ -35,7 +33,6 @@ signals:
 
 private:
     QString title_;
-    QPointer<View> titleView_;
     QPointer<BarButtonItem> left_;
     QList<QPointer<BarButtonItem>> right_;
     bool hidesBack_ = false;

@@ -2,6 +2,8 @@
 
 #include "Capture/BottomCollectView.h"
 #include "Capture/CameraSessionView.h"
+#include "Capture/ChoosePDFType.h"
+#include "Capture/FounctionMenusView.h"
 #include "Capture/ImageShowAlert.h"
 #include "Other/Category/ButtonExtension.h"
 #include "Tools/HlUDIDTools.h"
@@ -12,6 +14,13 @@ namespace app {
 TakePDfViewController::TakePDfViewController(QObject* parent)
     : ZbViewController(parent)
 {
+}
+
+TakePDfViewController::~TakePDfViewController() = default;
+
+QString TakePDfViewController::group() const
+{
+    return ordermodel_.orderid().value_or(QString());
 }
 
 CameraSessionView* TakePDfViewController::rectangleCameraView()
@@ -36,7 +45,11 @@ void TakePDfViewController::viewDidLoad()
         if (plat::NavigationController* navigation = navigationController())
             navigation->popViewControllerAnimated(true);
     });
+    ButtonExtension::addActionBlock(camera->deleteallBtn(), this, [this](plat::Button*) { deleteAllQuestion(); });
+    ButtonExtension::addActionBlock(camera->upbtn(), this, [this](plat::Button*) { uploadStart(); });
     camera->setScanRectangleCompleteBlock(this, [this](const std::optional<plat::Image>& picture) { pictureTaken(picture); });
+    camera->bottomview()->setImgtolookblock(this, [this](ImgModelList& entries, int index) { openPager(entries, index); });
+    ButtonExtension::addActionBlock(camera->caidanBtn(), this, [this](plat::Button*) { openMenu(); });
 }
 
 void TakePDfViewController::pictureTaken(const std::optional<plat::Image>& picture)
@@ -48,7 +61,7 @@ void TakePDfViewController::pictureTaken(const std::optional<plat::Image>& pictu
     }
     auto* alert = new ImageShowAlert();
     alert_ = alert;
-    alert->show(*picture, ordermodel_.orderid().value_or(QString()));
+    alert->show(*picture, group());
     alert->setDissmissblock(this, [this](const std::optional<QString>& pageName) {
         if (pageName)
             addImageToBottom(*pageName);
@@ -77,6 +90,19 @@ void TakePDfViewController::addImageToBottom(const QString& pageName)
     camera->switchBottombtn();
 }
 
+void TakePDfViewController::showStrip()
+{
+    CameraSessionView* camera = rectangleCameraView();
+    camera->bottomview()->reloadData();
+    camera->switchBottombtn();
+}
+
+void TakePDfViewController::removeFromStrip(const QStringList& names)
+{
+    ImgModelList& entries = rectangleCameraView()->bottomview()->imagenamearray();
+    entries.removeIf([&](const ImgModelRef& entry) { return names.contains(entry->imagename); });
+}
+
 void TakePDfViewController::viewWillAppear(bool animated)
 {
     ZbViewController::viewWillAppear(animated);
@@ -87,12 +113,14 @@ void TakePDfViewController::viewWillAppear(bool animated)
 void TakePDfViewController::viewDidAppear(bool animated)
 {
     ZbViewController::viewDidAppear(animated);
+    onScreen_ = true;
     rectangleCameraView()->start();
 }
 
 void TakePDfViewController::viewWillDisappear(bool animated)
 {
     ZbViewController::viewWillDisappear(animated);
+    onScreen_ = false;
     if (plat::NavigationController* navigation = navigationController())
         navigation->setNavigationBarHidden(false, animated);
     rectangleCameraView()->stop();
@@ -101,6 +129,16 @@ void TakePDfViewController::viewWillDisappear(bool animated)
 ImageShowAlert* TakePDfViewController::currentImageShowAlert() const
 {
     return alert_;
+}
+
+FounctionMenusView* TakePDfViewController::currentMenu() const
+{
+    return menu_;
+}
+
+ChoosePDFType* TakePDfViewController::currentChooser() const
+{
+    return chooser_;
 }
 
 } // namespace app

@@ -88,7 +88,8 @@ bool AlertView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == host_ && !dismissed_) {
         if (event->type() == QEvent::Resize) {
-            setFrame(host_->bounds());
+            if (auto* window = qobject_cast<Window*>(host_.data()))
+                setFrame(window->bounds());
         } else if (event->type() == QEvent::ChildAdded) {
             // A view added to the window after the alert (a new screen) must not cover it; a
             // later alert stays above this one.

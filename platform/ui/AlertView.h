@@ -46,7 +46,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<Window> host_;
+    // A plain widget pointer: its events still arrive while it is torn down, when it is no longer
+    // a Window.
+    QPointer<QWidget> host_;
     bool shown_ = false;
     bool dismissed_ = false;
 };

@@ -11,9 +11,10 @@
 namespace servertest {
 namespace {
 
-// The most memory the server may hold at any time through the table below, whose requests ask
-// it to hold from 64 MiB to 300 MiB. A server that held any of them would exceed it.
-constexpr qint64 kPeakMemoryBoundKiB = 48 * 1024;
+// How far the server's peak memory may rise above its peak before the table below, whose requests
+// ask it to hold from 64 MiB to 300 MiB. A server that held any of them would exceed it. (Measured
+// as a rise, so that a build whose baseline is larger, such as a sanitized one, is held to it too.)
+constexpr qint64 kPeakGrowthBoundKiB = 32 * 1024;
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr auto kReplyWait = std::chrono::seconds(5);
 
@@ -105,7 +106,7 @@ TEST_F(HostileRequestTest, BodiesOverTheLimitsAreRefusedBeforeTheyAreReadAndMemo
         EXPECT_LT(sent, request.head.size() + request.bodyStart.size() + request.fillerBytes / 2 + 8 * kMiB)
             << "sent " << sent;
         EXPECT_TRUE(connection.closedWithin(kReplyWait));
-        EXPECT_LT(server_.peakMemoryKiB(), kPeakMemoryBoundKiB);
+        EXPECT_LT(server_.peakMemoryKiB() - peakBefore, kPeakGrowthBoundKiB);
     }
     const qint64 peak = server_.peakMemoryKiB();
     std::printf("[ figures  ] hostile table: server peak memory %lld KiB (%lld KiB before), slowest reply %lld ms\n",

@@ -95,15 +95,16 @@ TEST(DocumentDetector, FindsThePageOnEverySurface) {
 
 TEST(DocumentDetector, FindsNothingWhereThereIsNoPage) {
     DocumentDetector detector;
-    int wrongFinds = 0;
+    std::vector<int> wrongFinds;
     const int scenesTried = 16;
     for (int seed = 1; seed <= scenesTried; ++seed) {
         const auto scene = scenes::makeScene(SceneClass::NoPage, std::uint32_t(seed));
         const auto found = detector.featuresInImage(scene.image);
         saveOutlined(scene, found, QStringLiteral("detector-no-page-%1").arg(seed));
-        wrongFinds += found.isEmpty() ? 0 : 1;
+        if (!found.isEmpty())
+            wrongFinds.push_back(seed);
     }
-    EXPECT_EQ(wrongFinds, 0) << "of " << scenesTried;
+    EXPECT_EQ(wrongFinds, std::vector<int>{}) << "seeds with a wrong find, of " << scenesTried;
 }
 
 TEST(DocumentDetector, NamesCornersAsSeenWithTheOriginAtTheBottomLeft) {

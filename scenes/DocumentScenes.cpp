@@ -215,6 +215,23 @@ void paintDesk(QPainter& p, Rng& rng, QSize size, bool withPage)
     p.drawRect(QRectF(rng.uniform(-0.2, 0.6) * w, h * rng.uniform(0.85, 0.95), w * 0.5, h * 0.3));
 }
 
+// The quad made smaller about its centre and moved, as far as needed to lie `margin` inside the
+// frame.
+QPolygonF keptInside(const QPolygonF& quad, QSize size, double margin)
+{
+    QRectF box = quad.boundingRect();
+    const double scale = std::min({1.0, (size.width() - 2 * margin) / box.width(), (size.height() - 2 * margin) / box.height()});
+    QTransform shrink;
+    shrink.translate(box.center().x(), box.center().y());
+    shrink.scale(scale, scale);
+    shrink.translate(-box.center().x(), -box.center().y());
+    QPolygonF kept = shrink.map(quad);
+    box = kept.boundingRect();
+    const double dx = std::max(0.0, margin - box.left()) - std::max(0.0, box.right() - (size.width() - margin));
+    const double dy = std::max(0.0, margin - box.top()) - std::max(0.0, box.bottom() - (size.height() - margin));
+    return kept.translated(dx, dy);
+}
+
 // Paints the surface; for a light surface, returns the grey level of its lightest part (0 for
 // the others).
 int paintBackground(QPainter& p, Rng& rng, SceneClass surface, QSize size, bool withPage)
@@ -397,11 +414,14 @@ Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plai
 {
     Rng rng(seed * 2654435761u + std::uint32_t(sceneClass) * 97u + 1u);
     SceneClass surface = sceneClass;
-    if (sceneClass == SceneClass::Finger || sceneClass == SceneClass::PartlyOutside)
+    if (sceneClass == SceneClass::Finger || sceneClass == SceneClass::PartlyOutside || sceneClass == SceneClass::NoPage)
         surface = SceneClass(rng.range(0, 4));
+    // Scenes without a page lie on the dark desk too, one in six, drawn apart so that the others
+    // stay as they were.
+    if (sceneClass == SceneClass::NoPage && Rng(seed * 7919u + 13u).chance(1.0 / 6))
+        surface = SceneClass::DarkDesk;
     // Any surface, the dark desk included.
-    if (sceneClass == SceneClass::NoPage || sceneClass == SceneClass::Rules || sceneClass == SceneClass::PrintedFrame ||
-        sceneClass == SceneClass::Receipt) {
+    if (sceneClass == SceneClass::Rules || sceneClass == SceneClass::PrintedFrame || sceneClass == SceneClass::Receipt) {
         const int pick = rng.range(0, 5);
         surface = pick == 5 ? SceneClass::DarkDesk : SceneClass(pick);
     }
@@ -426,6 +446,8 @@ Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plai
                 centre.ry() = h / 2 + pageH * rng.uniform(0.2, 0.3);
             const double turn = outside ? rng.uniform(-5, 5) : receipt ? rng.uniform(-25, 25) : rng.uniform(-20, 20);
             QPolygonF quad = paperQuad(rng, centre, pageH, aspect, turn, receipt ? 0.08 : 0.12);
+            if (receipt)
+                quad = keptInside(quad, size, 0.02 * h);
             QColor paper = paperColour(rng);
             if (surface == SceneClass::LightSurface) {
                 const int lo = std::clamp(lightSurface + 8, 232, 247);

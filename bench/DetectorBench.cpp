@@ -1,12 +1,15 @@
 // Rectangle detector: accuracy on generated document scenes per scene class (mean Jaccard index of
 // the found and the true page, a missed page scoring 0; the share of no-page scenes where a page
-// is wrongly found) and speed on one thread (the search on a 1280 x 720 frame with the contrast
-// step before it; the whole still path on a 4032 x 3024 JPEG: decode, contrast, search, then
-// the picture corrected and turned upright). Run it with bench/run-detector.
+// is wrongly found), reported apart for the seeds the detector was tuned on and for held-out seeds,
+// whose figures are the ones that count; the stability across search sizes on the held-out seeds;
+// and speed on one thread (the search on a 1280 x 720 frame with the contrast step before it; the
+// whole still path on a 4032 x 3024 JPEG: decode, contrast, search, then the picture corrected and
+// turned upright). Run it with bench/run-detector.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
-#include <map>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -24,21 +27,37 @@
 
 namespace {
 
+constexpr int kTuningFirstSeed = 1000;
+constexpr int kHeldOutFirstSeed = 5000;
+// Search sizes the stability figure compares (on a 1280-pixel frame: every reduction factor from 4
+// to 8), and the change of result that counts as unstable.
+const std::vector<int> kStabilitySizes = {160, 192, 224, 256, 288, 320};
+constexpr double kStableJaccard = 0.95;
+
 // The contrast step the app runs before every search.
-QImage withContrast(const QImage& input) {
+QImage withContrast(const QImage& input)
+{
     plat::ColorControls controls;
     controls.contrast = 1.1;
     return controls.apply(input);
 }
 
-QPolygonF seenCorners(const plat::RectangleFeature& f, int height) {
+QPolygonF seenCorners(const plat::RectangleFeature& f, int height)
+{
     auto down = [height](QPointF p) { return QPointF(p.x(), height - p.y()); };
     return QPolygonF{down(f.topLeft), down(f.topRight), down(f.bottomRight), down(f.bottomLeft)};
 }
 
+int envInt(const char* name, int fallback)
+{
+    const QByteArray v = qgetenv(name);
+    return v.isEmpty() ? fallback : std::max(0, v.toInt());
+}
+
 // With WS_DETECTOR_BENCH_DUMP set to a folder, every scene scoring below 0.9 (and every wrong
 // find) is written there with the true page in green and the found one in red.
-void dumpScene(const scenes::Scene& scene, scenes::SceneClass sceneClass, int seed, const QPolygonF& found, double iou) {
+void dumpScene(const scenes::Scene& scene, scenes::SceneClass sceneClass, int seed, const QPolygonF& found, double iou)
+{
     const QString dir = QString::fromLocal8Bit(qgetenv("WS_DETECTOR_BENCH_DUMP"));
     if (dir.isEmpty())
         return;
@@ -50,55 +69,153 @@ void dumpScene(const scenes::Scene& scene, scenes::SceneClass sceneClass, int se
     painter.setPen(QPen(Qt::red, 3));
     painter.drawPolygon(found);
     painter.end();
-    picture.save(QString("%1/%2-%3-%4.jpg").arg(dir, scenes::className(sceneClass)).arg(seed).arg(int(iou * 100)), "JPEG", 80);
+    picture.save(QString("%1/%2-%3-%4.png").arg(dir, scenes::className(sceneClass)).arg(seed).arg(int(iou * 100)));
 }
 
-int scenesPerClass() {
-    const QByteArray n = qgetenv("WS_DETECTOR_BENCH_SCENES");
-    return n.isEmpty() ? 40 : std::max(1, n.toInt());
+// The outline found at one search size; empty when nothing was found.
+QPolygonF outlineAt(int searchSize, const QImage& picture)
+{
+    plat::DocumentDetector detector(searchSize);
+    const auto found = detector.featuresInImage(picture);
+    return found.isEmpty() ? QPolygonF() : seenCorners(found.first(), picture.height());
 }
 
-void reportAccuracy() {
-    plat::DocumentDetector detector;
-    const int count = scenesPerClass();
-    std::printf("\nAccuracy on %d generated 1280x720 scenes per class (seeds 1000..%d)\n", count, 1000 + count - 1);
-    std::printf("%-10s %12s %12s %10s\n", "class", "mean IoU", "min IoU", "missed");
-    double sumAll = 0;
-    int pagesAll = 0;
-    for (auto sceneClass : scenes::allClasses()) {
-        double sum = 0, worst = 1;
-        int missed = 0, wrong = 0;
-        for (int i = 0; i < count; ++i) {
-            const auto scene = scenes::makeScene(sceneClass, std::uint32_t(1000 + i));
-            const auto found = detector.featuresInImage(withContrast(scene.image));
-            if (!scene.hasPage) {
-                wrong += found.isEmpty() ? 0 : 1;
-                if (!found.isEmpty())
-                    dumpScene(scene, sceneClass, 1000 + i, seenCorners(found.first(), scene.image.height()), 0);
-                continue;
+struct SceneResult {
+    double iou = 0;
+    bool found = false;
+    bool unstable = false; // the result moved by more than kStableJaccard between two search sizes
+};
+
+SceneResult judgeScene(scenes::SceneClass sceneClass, int seed, int searchSize, bool stability)
+{
+    const auto scene = scenes::makeScene(sceneClass, std::uint32_t(seed));
+    const QImage picture = withContrast(scene.image);
+    SceneResult result;
+    const QPolygonF outline = outlineAt(searchSize, picture);
+    result.found = !outline.isEmpty();
+    if (scene.hasPage)
+        result.iou = result.found ? scenes::jaccard(outline, scene.visiblePage) : 0.0;
+    if (scene.hasPage ? result.iou < 0.9 : result.found)
+        dumpScene(scene, sceneClass, seed, outline, result.iou);
+    if (stability) {
+        std::vector<QPolygonF> outlines{outline};
+        for (int size : kStabilitySizes)
+            if (size != searchSize)
+                outlines.push_back(outlineAt(size, picture));
+        for (size_t i = 0; i < outlines.size() && !result.unstable; ++i)
+            for (size_t j = i + 1; j < outlines.size() && !result.unstable; ++j) {
+                const bool bothEmpty = outlines[i].isEmpty() && outlines[j].isEmpty();
+                result.unstable = !bothEmpty && scenes::jaccard(outlines[i], outlines[j]) < kStableJaccard;
             }
-            const QPolygonF outline = found.isEmpty() ? QPolygonF() : seenCorners(found.first(), scene.image.height());
-            const double iou = found.isEmpty() ? 0.0 : scenes::jaccard(outline, scene.visiblePage);
-            if (iou < 0.9)
-                dumpScene(scene, sceneClass, 1000 + i, outline, iou);
-            missed += found.isEmpty() ? 1 : 0;
-            sum += iou;
-            worst = std::min(worst, iou);
+    }
+    return result;
+}
+
+// Judges `count` scenes of every class from `firstSeed` on, on up to `threads` threads; the results
+// by class, then seed.
+std::vector<std::vector<SceneResult>> judgeScenes(const std::vector<scenes::SceneClass>& classes, int firstSeed, int count,
+                                                  int searchSize, bool stability, int threads)
+{
+    std::vector<std::vector<SceneResult>> results(classes.size(), std::vector<SceneResult>(size_t(count)));
+    std::atomic<size_t> next{0};
+    const size_t jobs = classes.size() * size_t(count);
+    auto work = [&] {
+        for (size_t job = next++; job < jobs; job = next++) {
+            const size_t c = job / size_t(count), i = job % size_t(count);
+            results[c][i] = judgeScene(classes[c], firstSeed + int(i), searchSize, stability);
         }
-        const QByteArray name = scenes::className(sceneClass).toUtf8();
-        if (sceneClass == scenes::SceneClass::NoPage) {
-            std::printf("%-10s wrong finds %d of %d (%.1f %%)\n", name.constData(), wrong, count, 100.0 * wrong / count);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto& t : pool)
+        t.join();
+    return results;
+}
+
+void printTable(const char* title, const std::vector<scenes::SceneClass>& classes,
+                const std::vector<std::vector<SceneResult>>& results, bool stability)
+{
+    std::printf("%s\n", title);
+    std::printf("%-10s %10s %10s %8s%s\n", "class", "mean IoU", "min IoU", "missed", stability ? "  unstable" : "");
+    double sumAll = 0;
+    int pagesAll = 0, unstableAll = 0, scenesAll = 0;
+    for (size_t c = 0; c < classes.size(); ++c) {
+        const auto& rs = results[c];
+        const int count = int(rs.size());
+        double sum = 0, worst = 1;
+        int missed = 0, found = 0, unstable = 0;
+        for (const auto& r : rs) {
+            sum += r.iou;
+            worst = std::min(worst, r.iou);
+            missed += r.found ? 0 : 1;
+            found += r.found ? 1 : 0;
+            unstable += r.unstable ? 1 : 0;
+        }
+        unstableAll += unstable;
+        scenesAll += count;
+        const QByteArray name = scenes::className(classes[c]).toUtf8();
+        char unstableText[32] = "";
+        if (stability)
+            std::snprintf(unstableText, sizeof unstableText, "  %8d", unstable);
+        if (classes[c] == scenes::SceneClass::NoPage) {
+            std::printf("%-10s wrong finds %d of %d (%.1f %%)%s\n", name.constData(), found, count, 100.0 * found / count,
+                        unstableText);
         } else {
-            std::printf("%-10s %12.4f %12.4f %10d\n", name.constData(), sum / count, worst, missed);
+            std::printf("%-10s %10.4f %10.4f %8d%s\n", name.constData(), sum / count, worst, missed, unstableText);
             sumAll += sum;
             pagesAll += count;
         }
     }
-    std::printf("%-10s %12.4f\n\n", "overall", sumAll / pagesAll);
+    if (pagesAll > 0)
+        std::printf("%-10s %10.4f\n", "overall", sumAll / pagesAll);
+    if (stability && scenesAll > 0)
+        std::printf("stability: %d of %d scenes (%.2f %%) change by more than %.2f Jaccard across search sizes 160..320\n",
+                    unstableAll, scenesAll, 100.0 * unstableAll / scenesAll, 1 - kStableJaccard);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
-void BM_SearchFrame1280x720WithContrast(benchmark::State& state) {
+// WS_DETECTOR_BENCH_CLASSES: a comma-separated list of class names to judge (all by default).
+std::vector<scenes::SceneClass> chosenClasses()
+{
+    const QString names = QString::fromLocal8Bit(qgetenv("WS_DETECTOR_BENCH_CLASSES"));
+    std::vector<scenes::SceneClass> classes;
+    for (auto c : scenes::allClasses())
+        if (names.isEmpty() || names.split(',').contains(scenes::className(c)))
+            classes.push_back(c);
+    return classes;
+}
+
+void reportAccuracy()
+{
+    const int tuning = envInt("WS_DETECTOR_BENCH_TUNING", 100);
+    const int heldOut = envInt("WS_DETECTOR_BENCH_SCENES", 40);
+    const int threads = std::max(1, envInt("WS_DETECTOR_BENCH_THREADS", 1));
+    const int searchSize = envInt("WS_DETECTOR_BENCH_SEARCH", 213);
+    const auto classes = chosenClasses();
+    std::printf("\nAccuracy on generated 1280x720 scenes, search size %d px\n\n", searchSize);
+    if (tuning > 0) {
+        const QByteArray title = QString("Tuning seeds %1..%2 (%3 a class)")
+                                     .arg(kTuningFirstSeed)
+                                     .arg(kTuningFirstSeed + tuning - 1)
+                                     .arg(tuning)
+                                     .toUtf8();
+        printTable(title.constData(), classes, judgeScenes(classes, kTuningFirstSeed, tuning, searchSize, false, threads), false);
+    }
+    if (heldOut > 0) {
+        const QByteArray title = QString("Held-out seeds %1..%2 (%3 a class): the figures that count")
+                                     .arg(kHeldOutFirstSeed)
+                                     .arg(kHeldOutFirstSeed + heldOut - 1)
+                                     .arg(heldOut)
+                                     .toUtf8();
+        printTable(title.constData(), classes, judgeScenes(classes, kHeldOutFirstSeed, heldOut, searchSize, true, threads), true);
+    }
+}
+
+void BM_SearchFrame1280x720WithContrast(benchmark::State& state)
+{
     std::vector<QImage> frames;
     for (auto sceneClass : scenes::allClasses())
         frames.push_back(scenes::makeScene(sceneClass, 77).image);
@@ -114,7 +231,8 @@ BENCHMARK(BM_SearchFrame1280x720WithContrast)->Unit(benchmark::kMillisecond)->Re
 // The still path of a capture with automatic cropping, as the capture view runs it: the still's
 // stored pixels decoded (once per still), the contrast step, the search, the biggest rectangle,
 // then the picture: perspective-corrected and turned upright.
-void BM_StillPath4032x3024Jpeg(benchmark::State& state) {
+void BM_StillPath4032x3024Jpeg(benchmark::State& state)
+{
     const auto scene = scenes::makeScene(scenes::SceneClass::Desk, 5, QSize(4032, 3024));
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
@@ -137,7 +255,8 @@ BENCHMARK(BM_StillPath4032x3024Jpeg)->Unit(benchmark::kMillisecond)->Iterations(
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QGuiApplication app(argc, argv);
     cv::setNumThreads(1);
     benchmark::Initialize(&argc, argv);

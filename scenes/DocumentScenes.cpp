@@ -2,42 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 
 #include <QBuffer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
 
+#include "PrintedPages.h"
+#include "SceneSurfaces.h"
+
 namespace scenes {
 
 namespace {
 
+using detail::jitter;
+using detail::Rng;
+
 constexpr double kPi = 3.14159265358979323846;
 
-// Uniform numbers from a Mersenne twister, computed here so that scenes are the same everywhere.
-class Rng {
-public:
-    explicit Rng(std::uint32_t seed) : engine_(seed) {}
-    double uniform(double lo, double hi) { return lo + (hi - lo) * (double(engine_()) / 4294967296.0); }
-    int range(int lo, int hi) { return lo + int(engine_() % std::uint32_t(hi - lo + 1)); } // inclusive
-    bool chance(double p) { return uniform(0, 1) < p; }
-    QColor grey(int lo, int hi) {
-        int g = range(lo, hi);
-        return QColor(g, g, g);
-    }
-
-private:
-    std::mt19937 engine_;
-};
-
-QColor jitter(Rng& rng, QColor c, int amount) {
-    auto j = [&](int v) { return std::clamp(v + rng.range(-amount, amount), 0, 255); };
-    return QColor(j(c.red()), j(c.green()), j(c.blue()));
-}
-
 // A page's printed content on paper of the given colour: text lines, a table or a form.
-QImage pageContent(Rng& rng, QSize size, QColor paper) {
+QImage pageContent(Rng& rng, QSize size, QColor paper)
+{
     QImage page(size, QImage::Format_RGB32);
     page.fill(paper);
     QPainter p(&page);
@@ -82,7 +67,9 @@ QImage pageContent(Rng& rng, QSize size, QColor paper) {
             p.drawLine(QPointF(margin + c * colW, y), QPointF(margin + c * colW, y + tableH));
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
-                p.fillRect(QRectF(margin + c * colW + colW * 0.1, y + r * rowH + rowH * 0.35, colW * rng.uniform(0.2, 0.7), rowH * 0.3), ink);
+                p.fillRect(
+                    QRectF(margin + c * colW + colW * 0.1, y + r * rowH + rowH * 0.35, colW * rng.uniform(0.2, 0.7), rowH * 0.3),
+                    ink);
     } else {
         p.setPen(QPen(ink, std::max(1.0, w * 0.0025)));
         while (y < h - margin * 1.5) {
@@ -101,14 +88,16 @@ QImage pageContent(Rng& rng, QSize size, QColor paper) {
     return page;
 }
 
-QColor paperColour(Rng& rng) {
+QColor paperColour(Rng& rng)
+{
     if (rng.chance(0.7))
         return QColor(rng.range(236, 252), rng.range(236, 252), rng.range(232, 250));
     static const QColor tints[] = {QColor(250, 240, 180), QColor(245, 210, 215), QColor(205, 225, 245), QColor(210, 240, 205)};
     return jitter(rng, tints[rng.range(0, 3)], 8);
 }
 
-void paintWood(QPainter& p, Rng& rng, QSize size) {
+void paintWood(QPainter& p, Rng& rng, QSize size)
+{
     const QColor base = jitter(rng, QColor(150, 100, 60), 30);
     const double angle = rng.uniform(-20, 20);
     const double diag = std::hypot(size.width(), size.height());
@@ -120,7 +109,8 @@ void paintWood(QPainter& p, Rng& rng, QSize size) {
     const double plank = rng.uniform(0.12, 0.3) * size.height();
     for (int y = int(-diag / 2); y < int(diag / 2); ++y) {
         double k = 0.8 + 0.12 * std::sin(y * f1 + 3 * std::sin(y * f2 + phase)) + 0.06 * std::sin(y * 0.9);
-        QColor c(std::clamp(int(base.red() * k), 0, 255), std::clamp(int(base.green() * k), 0, 255), std::clamp(int(base.blue() * k), 0, 255));
+        QColor c(std::clamp(int(base.red() * k), 0, 255), std::clamp(int(base.green() * k), 0, 255),
+                 std::clamp(int(base.blue() * k), 0, 255));
         p.fillRect(QRectF(-diag / 2, y - 0.5, diag, 2), c);
     }
     p.setPen(QPen(base.darker(220), std::max(1.0, size.height() * 0.004)));
@@ -129,7 +119,8 @@ void paintWood(QPainter& p, Rng& rng, QSize size) {
     p.restore();
 }
 
-void paintFabric(QPainter& p, Rng& rng, QSize size) {
+void paintFabric(QPainter& p, Rng& rng, QSize size)
+{
     const QColor base = jitter(rng, rng.chance(0.5) ? QColor(60, 80, 140) : QColor(150, 50, 50), 30);
     p.fillRect(QRect(QPoint(0, 0), size), base);
     const double angle = rng.uniform(-30, 30);
@@ -158,9 +149,11 @@ void paintFabric(QPainter& p, Rng& rng, QSize size) {
 }
 
 // A quad for a piece of paper of the given height around a centre, turned and seen at an angle.
-QPolygonF paperQuad(Rng& rng, QPointF centre, double height, double aspect, double turnDegrees, double skew) {
+QPolygonF paperQuad(Rng& rng, QPointF centre, double height, double aspect, double turnDegrees, double skew)
+{
     const double w = height * aspect;
-    QPolygonF q{QPointF(-w / 2, -height / 2), QPointF(w / 2, -height / 2), QPointF(w / 2, height / 2), QPointF(-w / 2, height / 2)};
+    QPolygonF q{QPointF(-w / 2, -height / 2), QPointF(w / 2, -height / 2), QPointF(w / 2, height / 2),
+                QPointF(-w / 2, height / 2)};
     // Keystone: one side seen shorter than the other, as from a tilted camera.
     const double key = rng.uniform(-skew, skew);
     q[0].rx() *= 1 - key;
@@ -180,9 +173,11 @@ QPolygonF paperQuad(Rng& rng, QPointF centre, double height, double aspect, doub
     return t.map(q);
 }
 
-void drawPaper(QPainter& p, const QImage& content, const QPolygonF& quad) {
+void drawPaper(QPainter& p, const QImage& content, const QPolygonF& quad)
+{
     QTransform t;
-    QPolygonF source{QPointF(0, 0), QPointF(content.width(), 0), QPointF(content.width(), content.height()), QPointF(0, content.height())};
+    QPolygonF source{QPointF(0, 0), QPointF(content.width(), 0), QPointF(content.width(), content.height()),
+                     QPointF(0, content.height())};
     if (!QTransform::quadToQuad(source, quad, t))
         return;
     p.save();
@@ -193,7 +188,8 @@ void drawPaper(QPainter& p, const QImage& content, const QPolygonF& quad) {
     p.restore();
 }
 
-void paintDesk(QPainter& p, Rng& rng, QSize size, bool withPage) {
+void paintDesk(QPainter& p, Rng& rng, QSize size, bool withPage)
+{
     p.fillRect(QRect(QPoint(0, 0), size), jitter(rng, rng.chance(0.5) ? QColor(90, 90, 95) : QColor(160, 150, 135), 25));
     const double h = size.height(), w = size.width();
     // Other papers: smaller than a page, some partly outside the frame.
@@ -219,30 +215,74 @@ void paintDesk(QPainter& p, Rng& rng, QSize size, bool withPage) {
     p.drawRect(QRectF(rng.uniform(-0.2, 0.6) * w, h * rng.uniform(0.85, 0.95), w * 0.5, h * 0.3));
 }
 
-void paintLightSurface(QPainter& p, Rng& rng, QSize size) {
-    p.fillRect(QRect(QPoint(0, 0), size), rng.grey(195, 225));
-    // A faint mottling.
-    for (int i = 0; i < 40; ++i) {
-        QColor c = rng.grey(180, 235);
-        c.setAlpha(25);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        const double r = size.height() * rng.uniform(0.05, 0.3);
-        p.drawEllipse(QPointF(rng.uniform(0, size.width()), rng.uniform(0, size.height())), r, r);
-    }
+// The quad made smaller about its centre and moved, as far as needed to lie `margin` inside the
+// frame.
+QPolygonF keptInside(const QPolygonF& quad, QSize size, double margin)
+{
+    QRectF box = quad.boundingRect();
+    const double scale = std::min({1.0, (size.width() - 2 * margin) / box.width(), (size.height() - 2 * margin) / box.height()});
+    QTransform shrink;
+    shrink.translate(box.center().x(), box.center().y());
+    shrink.scale(scale, scale);
+    shrink.translate(-box.center().x(), -box.center().y());
+    QPolygonF kept = shrink.map(quad);
+    box = kept.boundingRect();
+    const double dx = std::max(0.0, margin - box.left()) - std::max(0.0, box.right() - (size.width() - margin));
+    const double dy = std::max(0.0, margin - box.top()) - std::max(0.0, box.bottom() - (size.height() - margin));
+    return kept.translated(dx, dy);
 }
 
-void paintBackground(QPainter& p, Rng& rng, SceneClass surface, QSize size, bool withPage) {
+// Paints the surface; for a light surface, returns the grey level of its lightest part (0 for
+// the others).
+int paintBackground(QPainter& p, Rng& rng, SceneClass surface, QSize size, bool withPage)
+{
     switch (surface) {
-    case SceneClass::Wood: paintWood(p, rng, size); break;
-    case SceneClass::Fabric: paintFabric(p, rng, size); break;
-    case SceneClass::Desk: paintDesk(p, rng, size, withPage); break;
-    case SceneClass::LightSurface: paintLightSurface(p, rng, size); break;
-    default: p.fillRect(QRect(QPoint(0, 0), size), jitter(rng, rng.chance(0.5) ? QColor(70, 75, 80) : QColor(120, 140, 125), 40)); break;
+    case SceneClass::Wood:
+        paintWood(p, rng, size);
+        break;
+    case SceneClass::Fabric:
+        paintFabric(p, rng, size);
+        break;
+    case SceneClass::Desk:
+        paintDesk(p, rng, size, withPage);
+        break;
+    case SceneClass::LightSurface:
+        return detail::paintLightSurface(p, rng, size);
+    case SceneClass::DarkDesk:
+        detail::paintDarkDesk(p, rng, size);
+        break;
+    default:
+        p.fillRect(QRect(QPoint(0, 0), size), jitter(rng, rng.chance(0.5) ? QColor(70, 75, 80) : QColor(120, 140, 125), 40));
+        break;
     }
+    return 0;
 }
 
-void paintFinger(QPainter& p, Rng& rng, const QPolygonF& page, double scale) {
+// The outline of a piece of paper whose sides bow by the given amounts (outwards when positive)
+// between the corners of a quad.
+QPainterPath bowedOutline(const QPolygonF& quad, const double (&bow)[4])
+{
+    const QPointF centre = (quad[0] + quad[1] + quad[2] + quad[3]) / 4;
+    QPainterPath path;
+    path.moveTo(quad[0]);
+    for (int s = 0; s < 4; ++s) {
+        const QPointF a = quad[s], b = quad[(s + 1) % 4];
+        QPointF n(-(b - a).y(), (b - a).x());
+        n /= std::hypot(n.x(), n.y());
+        if (QPointF::dotProduct(n, centre - (a + b) / 2) > 0)
+            n = -n;
+        constexpr int steps = 48;
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            path.lineTo(a + (b - a) * t + n * bow[s] * std::sin(kPi * t));
+        }
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void paintFinger(QPainter& p, Rng& rng, const QPolygonF& page, double scale)
+{
     const int side = rng.range(0, 3);
     const QPointF a = page[side], b = page[(side + 1) % 4];
     const QPointF onSide = a + (b - a) * rng.uniform(0.3, 0.7);
@@ -264,23 +304,27 @@ void paintFinger(QPainter& p, Rng& rng, const QPolygonF& page, double scale) {
     p.restore();
 }
 
-void unevenLight(QImage& image, Rng& rng) {
+void unevenLight(QImage& image, Rng& rng)
+{
     QPainter p(&image);
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
-    QRadialGradient g(QPointF(rng.uniform(0, image.width()), rng.uniform(0, image.height())), image.width() * rng.uniform(0.5, 1.2));
+    QRadialGradient g(QPointF(rng.uniform(0, image.width()), rng.uniform(0, image.height())),
+                      image.width() * rng.uniform(0.5, 1.2));
     g.setColorAt(0, Qt::white);
     g.setColorAt(1, QColor::fromRgb(rng.grey(120, 200).rgb()));
     p.fillRect(image.rect(), g);
 }
 
-void castShadow(QImage& image, Rng& rng) {
+void castShadow(QImage& image, Rng& rng)
+{
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setCompositionMode(QPainter::CompositionMode_Multiply);
     const double w = image.width(), h = image.height();
     // A soft-edged shadow of a phone or a hand from one side.
     QPolygonF shadow{QPointF(rng.uniform(-0.2, 0.4) * w, -0.1 * h), QPointF(rng.uniform(0.3, 0.8) * w, -0.1 * h),
-                     QPointF(rng.uniform(0.2, 0.6) * w, rng.uniform(0.3, 0.7) * h), QPointF(rng.uniform(-0.2, 0.2) * w, rng.uniform(0.4, 1.0) * h)};
+                     QPointF(rng.uniform(0.2, 0.6) * w, rng.uniform(0.3, 0.7) * h),
+                     QPointF(rng.uniform(-0.2, 0.2) * w, rng.uniform(0.4, 1.0) * h)};
     const int grey = rng.range(150, 200);
     for (int i = 0; i < 4; ++i) {
         p.setPen(QPen(QColor(grey, grey, grey, 60), h * 0.02 * (4 - i), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -292,12 +336,15 @@ void castShadow(QImage& image, Rng& rng) {
     p.drawPolygon(shadow);
 }
 
-QImage blurred(const QImage& image, double factor) {
-    QImage small = image.scaled(std::max(1, int(image.width() / factor)), std::max(1, int(image.height() / factor)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+QImage blurred(const QImage& image, double factor)
+{
+    QImage small = image.scaled(std::max(1, int(image.width() / factor)), std::max(1, int(image.height() / factor)),
+                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return small.scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
 }
 
-void addNoise(QImage& image, Rng& rng, double sigma) {
+void addNoise(QImage& image, Rng& rng, double sigma)
+{
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
@@ -309,7 +356,8 @@ void addNoise(QImage& image, Rng& rng, double sigma) {
     }
 }
 
-QImage jpegRoundTrip(const QImage& image, int quality) {
+QImage jpegRoundTrip(const QImage& image, int quality)
+{
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
@@ -317,37 +365,68 @@ QImage jpegRoundTrip(const QImage& image, int quality) {
     return QImage::fromData(data, "JPEG").convertToFormat(QImage::Format_RGB32);
 }
 
-QPolygonF framePolygon(QSize size) {
+QPolygonF framePolygon(QSize size)
+{
     return QPolygonF{QPointF(0, 0), QPointF(size.width(), 0), QPointF(size.width(), size.height()), QPointF(0, size.height())};
 }
 
 } // namespace
 
-QString className(SceneClass sceneClass) {
+QString className(SceneClass sceneClass)
+{
     switch (sceneClass) {
-    case SceneClass::Plain: return QStringLiteral("plain");
-    case SceneClass::Wood: return QStringLiteral("wood");
-    case SceneClass::Fabric: return QStringLiteral("fabric");
-    case SceneClass::Desk: return QStringLiteral("desk");
-    case SceneClass::LightSurface: return QStringLiteral("light");
-    case SceneClass::Finger: return QStringLiteral("finger");
-    case SceneClass::PartlyOutside: return QStringLiteral("outside");
-    case SceneClass::NoPage: return QStringLiteral("no-page");
+    case SceneClass::Plain:
+        return QStringLiteral("plain");
+    case SceneClass::Wood:
+        return QStringLiteral("wood");
+    case SceneClass::Fabric:
+        return QStringLiteral("fabric");
+    case SceneClass::Desk:
+        return QStringLiteral("desk");
+    case SceneClass::LightSurface:
+        return QStringLiteral("light");
+    case SceneClass::Finger:
+        return QStringLiteral("finger");
+    case SceneClass::PartlyOutside:
+        return QStringLiteral("outside");
+    case SceneClass::NoPage:
+        return QStringLiteral("no-page");
+    case SceneClass::Rules:
+        return QStringLiteral("rules");
+    case SceneClass::PrintedFrame:
+        return QStringLiteral("frame");
+    case SceneClass::Receipt:
+        return QStringLiteral("receipt");
+    case SceneClass::DarkDesk:
+        return QStringLiteral("dark-desk");
     }
     return {};
 }
 
-std::vector<SceneClass> allClasses() {
-    return {SceneClass::Plain, SceneClass::Wood, SceneClass::Fabric, SceneClass::Desk,
-            SceneClass::LightSurface, SceneClass::Finger, SceneClass::PartlyOutside, SceneClass::NoPage};
+std::vector<SceneClass> allClasses()
+{
+    return {SceneClass::Plain,        SceneClass::Wood,    SceneClass::Fabric,        SceneClass::Desk,
+            SceneClass::LightSurface, SceneClass::Finger,  SceneClass::PartlyOutside, SceneClass::Rules,
+            SceneClass::PrintedFrame, SceneClass::Receipt, SceneClass::DarkDesk,      SceneClass::NoPage};
 }
 
-Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plain) {
+Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plain)
+{
     Rng rng(seed * 2654435761u + std::uint32_t(sceneClass) * 97u + 1u);
     SceneClass surface = sceneClass;
     if (sceneClass == SceneClass::Finger || sceneClass == SceneClass::PartlyOutside || sceneClass == SceneClass::NoPage)
         surface = SceneClass(rng.range(0, 4));
+    // Scenes without a page lie on the dark desk too, one in six, drawn apart so that the others
+    // stay as they were.
+    if (sceneClass == SceneClass::NoPage && Rng(seed * 7919u + 13u).chance(1.0 / 6))
+        surface = SceneClass::DarkDesk;
+    // Any surface, the dark desk included.
+    if (sceneClass == SceneClass::Rules || sceneClass == SceneClass::PrintedFrame || sceneClass == SceneClass::Receipt) {
+        const int pick = rng.range(0, 5);
+        surface = pick == 5 ? SceneClass::DarkDesk : SceneClass(pick);
+    }
     const bool withPage = sceneClass != SceneClass::NoPage;
+    const bool receipt = sceneClass == SceneClass::Receipt;
 
     Scene scene;
     scene.image = QImage(size, QImage::Format_RGB32);
@@ -357,26 +436,69 @@ Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plai
     const double side = std::min(w, h);
     {
         QPainter p(&scene.image);
-        paintBackground(p, rng, surface, size, withPage);
+        const int lightSurface = paintBackground(p, rng, surface, size, withPage);
         if (withPage) {
             const bool outside = sceneClass == SceneClass::PartlyOutside;
-            const double pageH = side * (outside ? rng.uniform(0.95, 1.2) : rng.uniform(0.6, 0.85));
+            const double pageH = side *
+                (outside       ? rng.uniform(0.95, 1.2)
+                     : receipt ? rng.uniform(0.72, 0.95)
+                               : rng.uniform(0.6, 0.85));
+            const double aspect = receipt ? rng.uniform(0.26, 0.4) : 0.707;
             QPointF centre(w / 2 + rng.uniform(-0.12, 0.12) * w, h / 2 + rng.uniform(-0.06, 0.06) * h);
             if (outside)
                 centre.ry() = h / 2 + pageH * rng.uniform(0.2, 0.3);
-            const double turn = outside ? rng.uniform(-5, 5) : rng.uniform(-20, 20);
-            QPolygonF quad = paperQuad(rng, centre, pageH, 0.707, turn, 0.12);
+            const double turn = outside ? rng.uniform(-5, 5) : receipt ? rng.uniform(-25, 25) : rng.uniform(-20, 20);
+            QPolygonF quad = paperQuad(rng, centre, pageH, aspect, turn, receipt ? 0.08 : 0.12);
+            if (receipt)
+                quad = keptInside(quad, size, 0.02 * h);
             QColor paper = paperColour(rng);
-            if (surface == SceneClass::LightSurface)
-                paper = QColor(rng.range(232, 250), rng.range(232, 250), rng.range(228, 248));
-            QImage content = pageContent(rng, QSize(int(pageH * 0.707), int(pageH)), paper);
+            if (surface == SceneClass::LightSurface) {
+                const int lo = std::clamp(lightSurface + 8, 232, 247);
+                paper = QColor(rng.range(lo, 252), rng.range(lo, 252), rng.range(lo - 4, 250));
+            }
+            if (receipt)
+                paper = jitter(rng, QColor(246, 246, 242), 5);
+            const QSize contentSize(int(pageH * aspect), int(pageH));
+            QImage content;
+            switch (sceneClass) {
+            case SceneClass::Rules:
+                content = detail::ruledContent(rng, contentSize, paper);
+                break;
+            case SceneClass::PrintedFrame:
+                content = detail::framedContent(rng, contentSize, paper);
+                break;
+            case SceneClass::Receipt:
+                content = detail::receiptContent(rng, contentSize, paper);
+                break;
+            default:
+                content = pageContent(rng, contentSize, paper);
+                break;
+            }
+            // A receipt's long sides bow a little, its short ones hardly.
+            double bow[4] = {0, 0, 0, 0};
+            if (receipt) {
+                for (int s : {1, 3})
+                    bow[s] = (rng.chance(0.5) ? 1 : -1) * pageH * rng.uniform(0.003, 0.012);
+                for (int s : {0, 2})
+                    bow[s] = rng.uniform(-0.01, 0.01) * pageH * aspect;
+            }
+            const QPainterPath outline = bowedOutline(quad, bow);
             // A soft contact shadow under the page.
             QColor shade(0, 0, 0, 40);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(shade);
-            p.drawPolygon(quad.translated(side * 0.004, side * 0.006));
-            drawPaper(p, content, quad);
+            p.drawPath(outline.translated(side * 0.004, side * 0.006));
+            if (receipt) {
+                p.setBrush(paper);
+                p.drawPath(outline);
+                p.save();
+                p.setClipPath(outline);
+                drawPaper(p, content, quad);
+                p.restore();
+            } else {
+                drawPaper(p, content, quad);
+            }
             if (sceneClass == SceneClass::Finger)
                 paintFinger(p, rng, quad, side);
             scene.hasPage = true;
@@ -399,7 +521,8 @@ Scene makeScene(SceneClass sceneClass, std::uint32_t seed, QSize size, bool plai
     return scene;
 }
 
-double polygonArea(const QPolygonF& polygon) {
+double polygonArea(const QPolygonF& polygon)
+{
     double a = 0;
     for (int i = 0; i < polygon.size(); ++i) {
         const QPointF& p = polygon[i];
@@ -409,7 +532,8 @@ double polygonArea(const QPolygonF& polygon) {
     return std::abs(a) / 2;
 }
 
-QPolygonF clipToConvex(const QPolygonF& subject, const QPolygonF& clip) {
+QPolygonF clipToConvex(const QPolygonF& subject, const QPolygonF& clip)
+{
     if (subject.size() < 3 || clip.size() < 3)
         return {};
     double signedArea = 0;
@@ -419,7 +543,9 @@ QPolygonF clipToConvex(const QPolygonF& subject, const QPolygonF& clip) {
     QPolygonF output = subject;
     for (int i = 0; i < clip.size() && !output.isEmpty(); ++i) {
         const QPointF a = clip[i], b = clip[(i + 1) % clip.size()];
-        auto inside = [&](const QPointF& p) { return orientation * ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x())) >= 0; };
+        auto inside = [&](const QPointF& p) {
+            return orientation * ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x())) >= 0;
+        };
         QPolygonF input = output;
         output.clear();
         for (int j = 0; j < input.size(); ++j) {
@@ -437,7 +563,8 @@ QPolygonF clipToConvex(const QPolygonF& subject, const QPolygonF& clip) {
     return output;
 }
 
-double jaccard(const QPolygonF& a, const QPolygonF& b) {
+double jaccard(const QPolygonF& a, const QPolygonF& b)
+{
     if (a.size() < 3 || b.size() < 3)
         return 0;
     const double inter = polygonArea(clipToConvex(a, b));

@@ -14,24 +14,28 @@
 namespace scenes {
 
 enum class SceneClass {
-    Plain,          // a page on a plain surface
-    Wood,           // on a wooden table (grain and plank seams)
-    Fabric,         // on a checked cloth
-    Desk,           // on a desk with other papers and things
-    LightSurface,   // on a surface almost as light as the page
-    Finger,         // a finger over one of the page's sides, on any surface
-    PartlyOutside,  // the page's lower part beyond the frame, on any surface
-    NoPage,         // any surface, no page
+    Plain, // a page on a plain surface
+    Wood, // on a wooden table (grain and plank seams)
+    Fabric, // on a checked cloth
+    Desk, // on a desk with other papers and things
+    LightSurface, // on a surface almost as light as the page
+    Finger, // a finger over one of the page's sides, on any surface
+    PartlyOutside, // the page's lower part beyond the frame, on any surface
+    NoPage, // any surface (a dark desk too), no page
+    Rules, // a page whose tables, grids or ruled lines run across it from edge to edge
+    PrintedFrame, // a page with a printed border a little inside its paper edge
+    Receipt, // a long narrow receipt whose long sides bow a little
+    DarkDesk, // on a dark glossy desk with reflections of windows and lamps
 };
 
 QString className(SceneClass sceneClass);
 std::vector<SceneClass> allClasses();
 
 struct Scene {
-    QImage image;       // Format_RGB32
+    QImage image; // Format_RGB32
     bool hasPage = false;
-    // The page's corners as seen (top-left, top-right, bottom-right, bottom-left), in pixels with
-    // the origin at the picture's top-left corner; empty without a page.
+    // The page's corners as seen (a receipt's sides bow between them) (top-left, top-right, bottom-right, bottom-left), in pixels
+    // with the origin at the picture's top-left corner; empty without a page.
     QPolygonF corners;
     // The part of the page inside the frame (the corners clipped to the picture).
     QPolygonF visiblePage;

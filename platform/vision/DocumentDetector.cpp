@@ -19,7 +19,8 @@ using vision_detail::Quad;
 // Grey level at full resolution (nearest pixel, clamped), from a 32-bit picture.
 struct FullGrey {
     const QImage& image;
-    int value(int x, int y) const {
+    int value(int x, int y) const
+    {
         x = std::clamp(x, 0, image.width() - 1);
         y = std::clamp(y, 0, image.height() - 1);
         QRgb c = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
@@ -27,9 +28,32 @@ struct FullGrey {
     }
 };
 
+// A side located on the full picture: the line it lies on near its start and near its end (the same
+// line unless the side bows).
+struct SideLines {
+    cv::Vec4f nearStart, nearEnd;
+};
+
+// The line through the points, robust to a few far off.
+cv::Vec4f fittedLine(const std::vector<cv::Point2f>& points)
+{
+    cv::Vec4f line;
+    cv::fitLine(points, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+    return line;
+}
+
+float offsetFrom(const cv::Vec4f& line, cv::Point2f p)
+{
+    return (p.x - line[2]) * -line[1] + (p.y - line[3]) * line[0];
+}
+
 // Locates the side a→b again on the full picture: along profiles across the side, the position of
-// the strongest step; a robust line through those positions. False when too few were found.
-bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach, cv::Vec4f& line) {
+// the strongest step; a robust line through those positions. Where the side bows (paper that curls
+// or a receipt's curved edge), its middle lies off the line through its ends: then each end gets the
+// line through the positions of its own part of the side, so that the corners stay where the
+// sides meet. False when too few positions were found.
+bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach, SideLines& side)
+{
     cv::Point2f d = b - a;
     float len = std::hypot(d.x, d.y);
     if (len < 8)
@@ -40,6 +64,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
     const int steps = std::max(2, int(std::ceil(reach)));
     std::vector<cv::Point2f> found;
     std::vector<int> strengths;
+    std::vector<float> where; // along the side, 0..1
     std::vector<int> profile(2 * steps + 3);
     for (int i = 0; i < samples; ++i) {
         float t = 0.08f + 0.84f * (float(i) + 0.5f) / samples;
@@ -57,29 +82,71 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
             }
         }
         // Sub-pixel position from the neighbouring steps.
-        auto stepAt = [&](int k) { return std::abs(profile[std::clamp(k + steps + 2, 0, 2 * steps + 2)] - profile[std::clamp(k + steps, 0, 2 * steps + 2)]); };
+        auto stepAt = [&](int k) {
+            return std::abs(profile[std::clamp(k + steps + 2, 0, 2 * steps + 2)] -
+                            profile[std::clamp(k + steps, 0, 2 * steps + 2)]);
+        };
         double l = stepAt(bestK - 1), c = bestStep, r = stepAt(bestK + 1);
         double denom = l - 2 * c + r;
-        double off = (std::abs(denom) > 1e-6 && bestK > -steps && bestK < steps) ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5) : 0.0;
+        double off = (std::abs(denom) > 1e-6 && bestK > -steps && bestK < steps) ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5)
+                                                                                 : 0.0;
         found.push_back(p + n * float(bestK + off));
         strengths.push_back(bestStep);
+        where.push_back(t);
     }
+    if (found.size() < 6)
+        return false;
     std::vector<int> sorted = strengths;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     int median = sorted[sorted.size() / 2];
     if (median < 6)
         return false;
-    std::vector<cv::Point2f> strong;
-    for (size_t i = 0; i < found.size(); ++i)
-        if (strengths[i] * 2 >= median)
-            strong.push_back(found[i]);
+    std::vector<cv::Point2f> strong, startPart, middlePart, endPart;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (strengths[i] * 2 < median)
+            continue;
+        strong.push_back(found[i]);
+        const int third = std::clamp(int(3 * where[i]), 0, 2);
+        (third == 0 ? startPart : third == 1 ? middlePart : endPart).push_back(found[i]);
+    }
     if (strong.size() < 6)
         return false;
-    cv::fitLine(strong, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+    side.nearStart = side.nearEnd = fittedLine(strong);
+    if (startPart.size() < 4 || middlePart.size() < 4 || endPart.size() < 4)
+        return true;
+    // The bow: how far the middle third lies off the chord between the two end thirds.
+    const cv::Vec4f chord = fittedLine([&] {
+        std::vector<cv::Point2f> ends = startPart;
+        ends.insert(ends.end(), endPart.begin(), endPart.end());
+        return ends;
+    }());
+    std::vector<float> middleOffsets;
+    for (const auto& p : middlePart)
+        middleOffsets.push_back(offsetFrom(chord, p));
+    std::nth_element(middleOffsets.begin(), middleOffsets.begin() + long(middleOffsets.size() / 2), middleOffsets.end());
+    if (std::abs(middleOffsets[middleOffsets.size() / 2]) < 1.5f)
+        return true;
+    // Only a side whose parts each lie closely on a line bows; scattered positions are other
+    // edges taken up along the way.
+    for (const auto* part : {&startPart, &middlePart, &endPart}) {
+        const cv::Vec4f line = fittedLine(*part);
+        std::vector<float> off;
+        for (const auto& p : *part)
+            off.push_back(std::abs(offsetFrom(line, p)));
+        std::nth_element(off.begin(), off.begin() + long(off.size() * 3 / 4), off.end());
+        if (off[off.size() * 3 / 4] > 1.0f)
+            return true;
+    }
+    std::vector<cv::Point2f> nearStart = startPart, nearEnd = endPart;
+    nearStart.insert(nearStart.end(), middlePart.begin(), middlePart.begin() + long(middlePart.size() / 3));
+    nearEnd.insert(nearEnd.begin(), middlePart.end() - long(middlePart.size() / 3), middlePart.end());
+    side.nearStart = fittedLine(nearStart);
+    side.nearEnd = fittedLine(nearEnd);
     return true;
 }
 
-bool intersect(const cv::Vec4f& l1, const cv::Vec4f& l2, cv::Point2f& out) {
+bool intersect(const cv::Vec4f& l1, const cv::Vec4f& l2, cv::Point2f& out)
+{
     double det = double(l1[0]) * l2[1] - double(l1[1]) * l2[0];
     if (std::abs(det) < 1e-6)
         return false;
@@ -93,7 +160,8 @@ bool intersect(const cv::Vec4f& l1, const cv::Vec4f& l2, cv::Point2f& out) {
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void addBytes(const uchar* bytes, quint16* sums, int count) {
+void addBytes(const uchar* bytes, quint16* sums, int count)
+{
     for (int i = 0; i < count; ++i)
         sums[i] = quint16(sums[i] + bytes[i]);
 }
@@ -101,7 +169,8 @@ void addBytes(const uchar* bytes, quint16* sums, int count) {
 // The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
 // block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
 // of a block are first added byte by byte (a loop the compiler vectorises), then the columns.
-cv::Mat reducedBgr(const QImage& image, int factor) {
+cv::Mat reducedBgr(const QImage& image, int factor)
+{
     const int w = image.width() / factor, h = image.height() / factor;
     const int bytes = 4 * w * factor;
     cv::Mat out(h, w, CV_8UC3);
@@ -130,9 +199,13 @@ cv::Mat reducedBgr(const QImage& image, int factor) {
 
 } // namespace
 
-DocumentDetector::DocumentDetector(int searchSize) : searchSize_(std::max(64, searchSize)) {}
+DocumentDetector::DocumentDetector(int searchSize)
+    : searchSize_(std::max(64, searchSize))
+{
+}
 
-QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input) {
+QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
+{
     if (input.isNull() || input.width() < 16 || input.height() < 16)
         return {};
     QImage image = input;
@@ -155,7 +228,7 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input) {
     const FullGrey fullGrey{image};
     const float reach = float(1.5 * factor + 2);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
-    std::array<cv::Vec4f, 4> lines;
+    std::array<SideLines, 4> lines;
     bool refined = true;
     for (int i = 0; i < 4 && refined; ++i) {
         const cv::Point2f a = q[size_t(i)], b = q[size_t((i + 1) % 4)];
@@ -165,10 +238,10 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input) {
             const float toLeft = std::abs(mid.x + 0.5f), toRight = std::abs(right - mid.x);
             const float toTop = std::abs(mid.y + 0.5f), toBottom = std::abs(bottom - mid.y);
             const float nearest = std::min({toLeft, toRight, toTop, toBottom});
-            if (nearest == toLeft || nearest == toRight)
-                lines[size_t(i)] = cv::Vec4f(0, 1, nearest == toLeft ? -0.5f : right, 0);
-            else
-                lines[size_t(i)] = cv::Vec4f(1, 0, 0, nearest == toTop ? -0.5f : bottom);
+            const cv::Vec4f edge = nearest == toLeft || nearest == toRight
+                ? cv::Vec4f(0, 1, nearest == toLeft ? -0.5f : right, 0)
+                : cv::Vec4f(1, 0, 0, nearest == toTop ? -0.5f : bottom);
+            lines[size_t(i)] = {edge, edge};
             continue;
         }
         refined = refineSide(fullGrey, a, b, reach, lines[size_t(i)]);
@@ -177,8 +250,8 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input) {
         Quad r;
         for (int i = 0; i < 4 && refined; ++i) {
             // Corner i lies on side i - 1 (ending there) and side i (starting there).
-            refined = intersect(lines[size_t((i + 3) % 4)], lines[size_t(i)], r[size_t(i)]) &&
-                      std::hypot(r[size_t(i)].x - q[size_t(i)].x, r[size_t(i)].y - q[size_t(i)].y) < 3 * reach;
+            refined = intersect(lines[size_t((i + 3) % 4)].nearEnd, lines[size_t(i)].nearStart, r[size_t(i)]) &&
+                std::hypot(r[size_t(i)].x - q[size_t(i)].x, r[size_t(i)].y - q[size_t(i)].y) < 3 * reach;
         }
         if (refined)
             q = r;

@@ -7,8 +7,8 @@
 #include <QPainter>
 
 #include "platform/vision/DocumentDetector.h"
-#include "support/ScriptedRectangleDetector.h"
 #include "scenes/DocumentScenes.h"
+#include "support/ScriptedRectangleDetector.h"
 
 using plat::DocumentDetector;
 using plat::RectangleDetector;
@@ -18,15 +18,20 @@ using scenes::SceneClass;
 namespace {
 
 // The feature's corners as seen (top-left, top-right, bottom-right, bottom-left), top-down.
-QPolygonF seenCorners(const RectangleFeature& f, int imageHeight) {
+QPolygonF seenCorners(const RectangleFeature& f, int imageHeight)
+{
     auto down = [imageHeight](QPointF p) { return QPointF(p.x(), imageHeight - p.y()); };
     return QPolygonF{down(f.topLeft), down(f.topRight), down(f.bottomRight), down(f.bottomLeft)};
 }
 
-double distance(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+double distance(QPointF a, QPointF b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
 
 // Saves the scene with the found outline when $WS_SCREENSHOT_DIR is set, for looking at.
-void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& found, const QString& name) {
+void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& found, const QString& name)
+{
     const QByteArray dir = qgetenv("WS_SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
@@ -45,7 +50,8 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
 }
 
 // A light quad with the given corners (as seen, top-down) on a dark ground.
-QImage quadPicture(QSize size, const QPolygonF& corners) {
+QImage quadPicture(QSize size, const QPolygonF& corners)
+{
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(60, 60, 60));
     QPainter p(&image);
@@ -59,28 +65,27 @@ QImage quadPicture(QSize size, const QPolygonF& corners) {
 } // namespace
 
 // A few scenes of every class; the detector benchmark measures the larger set.
-TEST(DocumentDetector, FindsThePageOnEverySurface) {
+TEST(DocumentDetector, FindsThePageOnEverySurface)
+{
     struct Case {
         SceneClass sceneClass;
-        bool clean;            // without light, shadow, blur, noise and JPEG nuisances
-        double minJaccard;     // against the page's part inside the frame
+        bool clean; // without light, shadow, blur, noise and JPEG nuisances
+        double minJaccard; // against the page's part inside the frame
         double maxCornerError; // pixels; 0: the corners are outside the frame and not compared
     };
     const std::vector<Case> cases = {
-        {SceneClass::Plain, true, 0.98, 2.0},
-        {SceneClass::Plain, false, 0.97, 4.0},
-        {SceneClass::Wood, false, 0.95, 6.0},
-        {SceneClass::Fabric, false, 0.95, 6.0},
+        {SceneClass::Plain, true, 0.98, 2.0},          {SceneClass::Plain, false, 0.97, 4.0},
+        {SceneClass::Wood, false, 0.95, 6.0},          {SceneClass::Fabric, false, 0.95, 6.0},
         {SceneClass::Desk, false, 0.95, 10.0}, // a side may run along another, lighter paper
-        {SceneClass::LightSurface, false, 0.95, 6.0},
-        {SceneClass::Finger, false, 0.95, 6.0},
+        {SceneClass::LightSurface, false, 0.95, 6.0},  {SceneClass::Finger, false, 0.95, 6.0},
         {SceneClass::PartlyOutside, false, 0.92, 0.0},
     };
     DocumentDetector detector;
     for (const auto& c : cases) {
         for (std::uint32_t seed : {2u, 3u}) {
             const auto scene = scenes::makeScene(c.sceneClass, seed, QSize(1280, 720), c.clean);
-            const QString name = QStringLiteral("detector-%1-%2%3").arg(scenes::className(c.sceneClass)).arg(seed).arg(c.clean ? "-clean" : "");
+            const QString name =
+                QStringLiteral("detector-%1-%2%3").arg(scenes::className(c.sceneClass)).arg(seed).arg(c.clean ? "-clean" : "");
             SCOPED_TRACE(name.toStdString());
             const auto found = detector.featuresInImage(scene.image);
             saveOutlined(scene, found, name);
@@ -93,20 +98,52 @@ TEST(DocumentDetector, FindsThePageOnEverySurface) {
     }
 }
 
-TEST(DocumentDetector, FindsNothingWhereThereIsNoPage) {
+// Pages that offer a wrong outline close to the right one: a printed frame just inside the paper's
+// edge, a receipt whose long sides bow (its corners must stay where the sides meet, not where one
+// straight line through a bowed side would put them), a dark desk with reflections. The outline
+// must be the paper's.
+TEST(DocumentDetector, TakesThePaperEdgeNotPrintNearItNorAStraightCutThroughABowedSide)
+{
+    struct Case {
+        SceneClass sceneClass;
+        std::uint32_t seed;
+    };
+    const std::vector<Case> cases = {
+        {SceneClass::PrintedFrame, 3}, {SceneClass::Receipt, 2},  {SceneClass::Receipt, 3},
+        {SceneClass::DarkDesk, 2},     {SceneClass::DarkDesk, 3},
+    };
     DocumentDetector detector;
-    int wrongFinds = 0;
+    for (const auto& c : cases) {
+        const auto scene = scenes::makeScene(c.sceneClass, c.seed);
+        const QString name = QStringLiteral("detector-%1-%2").arg(scenes::className(c.sceneClass)).arg(c.seed);
+        SCOPED_TRACE(name.toStdString());
+        const auto found = detector.featuresInImage(scene.image);
+        saveOutlined(scene, found, name);
+        ASSERT_EQ(found.size(), 1);
+        const QPolygonF corners = seenCorners(found.first(), scene.image.height());
+        EXPECT_GE(scenes::jaccard(corners, scene.visiblePage), 0.95);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LE(distance(corners[i], scene.corners[i]), 8.0) << "corner " << i;
+    }
+}
+
+TEST(DocumentDetector, FindsNothingWhereThereIsNoPage)
+{
+    DocumentDetector detector;
+    std::vector<int> wrongFinds;
     const int scenesTried = 16;
     for (int seed = 1; seed <= scenesTried; ++seed) {
         const auto scene = scenes::makeScene(SceneClass::NoPage, std::uint32_t(seed));
         const auto found = detector.featuresInImage(scene.image);
         saveOutlined(scene, found, QStringLiteral("detector-no-page-%1").arg(seed));
-        wrongFinds += found.isEmpty() ? 0 : 1;
+        if (!found.isEmpty())
+            wrongFinds.push_back(seed);
     }
-    EXPECT_EQ(wrongFinds, 0) << "of " << scenesTried;
+    EXPECT_EQ(wrongFinds, std::vector<int>{}) << "seeds with a wrong find, of " << scenesTried;
 }
 
-TEST(DocumentDetector, NamesCornersAsSeenWithTheOriginAtTheBottomLeft) {
+TEST(DocumentDetector, NamesCornersAsSeenWithTheOriginAtTheBottomLeft)
+{
     // A picture taller than wide, so that a flip about the wrong axis or a swapped height shows.
     const QSize size(600, 900);
     struct Case {
@@ -128,18 +165,21 @@ TEST(DocumentDetector, NamesCornersAsSeenWithTheOriginAtTheBottomLeft) {
         const QPointF got[] = {f.topLeft, f.topRight, f.bottomRight, f.bottomLeft};
         for (int i = 0; i < 4; ++i) {
             const QPointF ci(expected[i].x(), size.height() - expected[i].y());
-            EXPECT_LE(distance(got[i], ci), 1.5) << "corner " << i << " at (" << got[i].x() << ", " << got[i].y() << "), expected (" << ci.x() << ", " << ci.y() << ")";
+            EXPECT_LE(distance(got[i], ci), 1.5) << "corner " << i << " at (" << got[i].x() << ", " << got[i].y()
+                                                 << "), expected (" << ci.x() << ", " << ci.y() << ")";
         }
     }
 }
 
-TEST(DocumentDetector, ReadsEveryPixelFormatAlikeAndRejectsUnusablePictures) {
+TEST(DocumentDetector, ReadsEveryPixelFormatAlikeAndRejectsUnusablePictures)
+{
     const QPolygonF corners{QPointF(120, 80), QPointF(520, 100), QPointF(500, 420), QPointF(110, 400)};
     const QImage picture = quadPicture(QSize(640, 480), corners);
     DocumentDetector detector;
     const auto reference = detector.featuresInImage(picture);
     ASSERT_EQ(reference.size(), 1);
-    for (auto format : {QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888}) {
+    for (auto format :
+         {QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888}) {
         SCOPED_TRACE(int(format));
         const auto found = detector.featuresInImage(picture.convertToFormat(format));
         ASSERT_EQ(found.size(), 1);
@@ -152,7 +192,8 @@ TEST(DocumentDetector, ReadsEveryPixelFormatAlikeAndRejectsUnusablePictures) {
         EXPECT_TRUE(detector.featuresInImage(unusable).isEmpty());
 }
 
-TEST(RectangleDetector, SharedDetectorCanBeReplacedByAScriptedOneAndRestored) {
+TEST(RectangleDetector, SharedDetectorCanBeReplacedByAScriptedOneAndRestored)
+{
     const RectangleFeature answer{QPointF(1, 9), QPointF(9, 9), QPointF(1, 1), QPointF(9, 1)};
     auto scripted = std::make_unique<plat::ScriptedRectangleDetector>(QList<RectangleFeature>{answer});
     auto* probe = scripted.get();
@@ -168,7 +209,8 @@ TEST(RectangleDetector, SharedDetectorCanBeReplacedByAScriptedOneAndRestored) {
     EXPECT_NE(dynamic_cast<DocumentDetector*>(&RectangleDetector::shared()), nullptr);
 }
 
-TEST(DocumentScenes, AreTheSameForTheSameSeedAndDifferForAnother) {
+TEST(DocumentScenes, AreTheSameForTheSameSeedAndDifferForAnother)
+{
     for (auto sceneClass : scenes::allClasses()) {
         SCOPED_TRACE(scenes::className(sceneClass).toStdString());
         const auto a = scenes::makeScene(sceneClass, 7, QSize(320, 180));
@@ -181,7 +223,8 @@ TEST(DocumentScenes, AreTheSameForTheSameSeedAndDifferForAnother) {
     }
 }
 
-TEST(DocumentScenes, JaccardOfPolygons) {
+TEST(DocumentScenes, JaccardOfPolygons)
+{
     const QPolygonF square{QPointF(0, 0), QPointF(10, 0), QPointF(10, 10), QPointF(0, 10)};
     QPolygonF reversed = square;
     std::reverse(reversed.begin(), reversed.end());

@@ -10,33 +10,41 @@ namespace {
 constexpr int kDarkerSidesAllowed = 1; // sides where the outside may look lighter (uneven light)
 
 // How far a colour's chromaticity lies from grey.
-float saturation(const cv::Vec3f& c) {
+float saturation(const cv::Vec3f& c)
+{
     const float sum = c[0] + c[1] + c[2] + 30;
     return std::max({std::abs(c[0] / sum - 1.0f / 3), std::abs(c[1] / sum - 1.0f / 3), std::abs(c[2] / sum - 1.0f / 3)});
 }
 
 // The point at (u, v) of the quad's bilinear grid: (0, 0) corner 0, (1, 0) corner 1, (1, 1) corner 2.
-cv::Point2f gridPoint(const std::array<cv::Point2f, 4>& q, float u, float v) {
+cv::Point2f gridPoint(const std::array<cv::Point2f, 4>& q, float u, float v)
+{
     return (q[0] * (1 - u) + q[1] * u) * (1 - v) + (q[3] * (1 - u) + q[2] * u) * v;
 }
 
 } // namespace
 
 // The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
-cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point2f p) {
+cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point2f p)
+{
     const int x = std::clamp(cvRound(p.x), 0, smooth.cols - 1), y = std::clamp(cvRound(p.y), 0, smooth.rows - 1);
     const auto& c = smooth.at<cv::Vec3b>(y, x);
     return cv::Vec3f(c[0], c[1], c[2]);
 }
 
-float luminance(const cv::Vec3f& c) { return 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2]; }
-float difference(const cv::Vec3f& a, const cv::Vec3f& b) {
+float luminance(const cv::Vec3f& c)
+{
+    return 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2];
+}
+float difference(const cv::Vec3f& a, const cv::Vec3f& b)
+{
     return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
 
 // Whether a colour can be the paper's colour under other light: its brightness within a wide
 // range of the paper's (shadows and uneven light scale it), its chromaticity close.
-bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest) {
+bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest)
+{
     const float lc = luminance(c), lp = std::max(1.0f, luminance(paper));
     if (lc < darkest * lp || lc > 1.6f * lp)
         return false;
@@ -49,11 +57,13 @@ bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest) {
 
 // Whether a colour can be print on the paper: darker, of the paper's hue, no more saturated (ink
 // mixed in greys the paper; a darker pattern cell under a light stripe is the more saturated one).
-bool inkOn(const cv::Vec3f& c, const cv::Vec3f& paper) {
+bool inkOn(const cv::Vec3f& c, const cv::Vec3f& paper)
+{
     return luminance(c) < luminance(paper) && saturation(c) <= saturation(paper) + 0.02f && paperLike(c, paper, 0.0f);
 }
 
-float median(std::vector<float> v) {
+float median(std::vector<float> v)
+{
     if (v.empty())
         return 0;
     std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
@@ -66,7 +76,8 @@ float median(std::vector<float> v) {
 // round; and most of the inside has that colour (ink covers less). Returns a factor for the edge
 // score, or 0 when the candidate is no page.
 double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::array<bool, 4>& sideOnFrame, const cv::Mat& bgr,
-                       cv::Vec3f& paper) {
+                       cv::Vec3f& paper)
+{
     const cv::Point2f centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
     const float reach = std::max(2.5f, 0.012f * float(std::max(bgr.cols, bgr.rows)));
     constexpr int samples = 16;
@@ -96,8 +107,10 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             const cv::Vec3f out = colourAt(bgr, q);
             pairs[size_t(s)].emplace_back(in, out);
             ++compared;
-            stepped += difference(in, out) >= 12 ? 1 : 0;
-            lighter += luminance(in) >= luminance(out) - 6 ? 1 : 0;
+            // Where the side steps, the paper is the lighter side of the step.
+            const bool step = difference(in, out) >= 12;
+            stepped += step ? 1 : 0;
+            lighter += step && luminance(in) >= luminance(out) - 6 ? 1 : 0;
         }
         if (border)
             continue;
@@ -105,7 +118,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         if (compared < samples / 2 || stepped * 2 < compared)
             return 0;
         contrastSum += double(stepped) / compared;
-        lighterSides += lighter * 2 >= compared ? 1 : 0;
+        lighterSides += lighter * 2 >= stepped ? 1 : 0;
     }
     if (lighterSides < realSides - kDarkerSidesAllowed)
         return 0;
@@ -145,7 +158,8 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     constexpr int grid = 8;
     for (int j = 0; j < grid; ++j)
         for (int i = 0; i < grid; ++i) {
-            const cv::Point2f p = gridPoint(corners, 0.1f + 0.8f * (float(i) + 0.5f) / grid, 0.1f + 0.8f * (float(j) + 0.5f) / grid);
+            const cv::Point2f p = gridPoint(corners, 0.1f + 0.8f * (float(i) + 0.5f) / grid,
+                                            0.1f + 0.8f * (float(j) + 0.5f) / grid);
             paperInside += paperLike(colourAt(bgr, p), paper) ? 1 : 0;
         }
     if (paperInside * 100 < 45 * grid * grid)

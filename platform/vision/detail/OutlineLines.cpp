@@ -15,7 +15,8 @@ constexpr int kDirectionBins = 30; // of 6 degrees
 constexpr int kLinesPerDirection = 14;
 
 // The range of t for which the line lies inside the w × h picture; false when it misses it.
-bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax) {
+bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)
+{
     tMin = -1e9f;
     tMax = 1e9f;
     const cv::Point2f o = l.n * l.rho;
@@ -38,7 +39,8 @@ bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax) {
 
 } // namespace
 
-Line makeLine(float rho, float theta) {
+Line makeLine(float rho, float theta)
+{
     Line l;
     l.n = cv::Point2f(std::cos(theta), std::sin(theta));
     l.rho = rho;
@@ -48,7 +50,8 @@ Line makeLine(float rho, float theta) {
 
 // Fills the line's support counts: a step supports the line where an edge pixel lies within one
 // pixel across it and its gradient points within about 25 degrees of the line's normal.
-void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy) {
+void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
+{
     float tMin, tMax;
     if (!clipToFrame(l, edges.cols, edges.rows, tMin, tMax))
         return;
@@ -75,7 +78,8 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
 }
 
 // The colour gradient: per pixel, the Sobel gradient of the channel that changes most.
-void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy) {
+void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
+{
     cv::Mat gx, gy;
     cv::Sobel(bgr, gx, CV_16S, 1, 0, 3);
     cv::Sobel(bgr, gy, CV_16S, 0, 1, 3);
@@ -106,14 +110,17 @@ void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy) {
 // to lines in other directions. Peaks, strongest first, without near-duplicates; at most a few of
 // one direction, since a pattern (planks, stripes) gives many strong parallel lines and a page's
 // shorter sides must still make the list.
-std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int minVotes) {
-    constexpr int thetas = 180, spread = 5;
+std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int minVotes)
+{
+    // Directions over the full turn: the gradient's own direction, so that a step up and a step
+    // down side by side (a rule next to the paper's edge) are two lines.
+    constexpr int thetas = 360, spread = 5;
     const int maxRho = int(std::ceil(std::hypot(edges.cols, edges.rows)));
     const int rhos = 2 * maxRho + 1;
     std::array<float, thetas> cosT, sinT;
     for (int t = 0; t < thetas; ++t) {
-        cosT[size_t(t)] = std::cos(float(t) * float(CV_PI) / thetas);
-        sinT[size_t(t)] = std::sin(float(t) * float(CV_PI) / thetas);
+        cosT[size_t(t)] = std::cos(float(t) * 2 * float(CV_PI) / thetas);
+        sinT[size_t(t)] = std::sin(float(t) * 2 * float(CV_PI) / thetas);
     }
     std::vector<int> votes(size_t(thetas * rhos), 0);
     for (int y = 0; y < edges.rows; ++y) {
@@ -125,8 +132,8 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
                 continue;
             float phi = std::atan2(float(gy[x]), float(gx[x]));
             if (phi < 0)
-                phi += float(CV_PI);
-            const int centre = int(phi / float(CV_PI) * thetas + 0.5f);
+                phi += 2 * float(CV_PI);
+            const int centre = int(phi / (2 * float(CV_PI)) * thetas + 0.5f);
             for (int k = centre - spread; k <= centre + spread; ++k) {
                 const int t = ((k % thetas) + thetas) % thetas;
                 // Non-negative once shifted by maxRho, so truncation rounds down.
@@ -161,19 +168,19 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     std::vector<Line> lines;
     std::array<int, kDirectionBins> perBin{};
     for (const auto& peak : peaks) {
-        const Line candidate = makeLine(float(peak.r), float(peak.t) * float(CV_PI) / thetas);
+        const Line candidate = makeLine(float(peak.r), float(peak.t) * 2 * float(CV_PI) / thetas);
         bool duplicate = false;
         for (const auto& kept : lines) {
+            // The same step (the same way up) close by.
             const float cosAngle = candidate.n.dot(kept.n);
-            const float sameRho = cosAngle > 0 ? kept.rho : -kept.rho;
-            if (std::abs(cosAngle) > std::cos(3.5f * float(CV_PI) / 180) && std::abs(candidate.rho - sameRho) < 5) {
+            if (cosAngle > std::cos(3.5f * float(CV_PI) / 180) && std::abs(candidate.rho - kept.rho) < 5) {
                 duplicate = true;
                 break;
             }
         }
         if (duplicate)
             continue;
-        const int bin = peak.t * kDirectionBins / thetas;
+        const int bin = (peak.t % (thetas / 2)) * kDirectionBins / (thetas / 2);
         if (perBin[size_t(bin)] >= kLinesPerDirection)
             continue;
         ++perBin[size_t(bin)];
@@ -184,7 +191,8 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     return lines;
 }
 
-bool intersect(const Line& a, const Line& b, cv::Point2f& out) {
+bool intersect(const Line& a, const Line& b, cv::Point2f& out)
+{
     const float det = a.n.x * b.n.y - a.n.y * b.n.x;
     if (std::abs(det) < 1e-4f)
         return false;

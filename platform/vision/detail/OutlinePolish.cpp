@@ -11,7 +11,8 @@ namespace {
 
 // Edge pixels along the segment a→b (dilated by one pixel across it) whose gradient runs across it
 // and with paper two pixels further in (towards `inward`).
-int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Point2f inward) {
+int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Point2f inward)
+{
     const cv::Mat& edges = e.edges;
     const cv::Mat& dx = e.dx;
     const cv::Mat& dy = e.dy;
@@ -50,7 +51,8 @@ int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Poin
 // on edges: a line found by voting can be off by a few degrees where a texture lent it votes.
 // Sides on the frame's edge stay. The corners are then where the moved sides meet.
 std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, const std::array<bool, 4>& onBorder,
-                                       const SideEvidence& evidence) {
+                                       const SideEvidence& evidence)
+{
     const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
     std::array<std::pair<cv::Point2f, cv::Point2f>, 4> sides;
     for (int s = 0; s < 4; ++s) {

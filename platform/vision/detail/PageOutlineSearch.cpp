@@ -17,13 +17,14 @@ namespace plat::vision_detail {
 
 namespace {
 
-constexpr double kMinAreaShare = 0.06;  // of the frame
+constexpr double kMinAreaShare = 0.06; // of the frame
 constexpr double kMaxAreaShare = 0.97;
 constexpr float kMinSideSupport = 0.5f; // share of a side on edges
-constexpr int kJudged = 100;            // candidates judged by appearance
+constexpr int kJudged = 100; // candidates judged by appearance
 
 // The quad's corner angles all lie in a range a photographed page can have (about 53..127 degrees).
-bool plausibleAngles(const std::array<cv::Point2f, 4>& q) {
+bool plausibleAngles(const std::array<cv::Point2f, 4>& q)
+{
     for (int i = 0; i < 4; ++i) {
         const cv::Point2f a = q[(i + 3) % 4] - q[i];
         const cv::Point2f b = q[(i + 1) % 4] - q[i];
@@ -34,7 +35,8 @@ bool plausibleAngles(const std::array<cv::Point2f, 4>& q) {
     return true;
 }
 
-double area(const std::array<cv::Point2f, 4>& q) {
+double area(const std::array<cv::Point2f, 4>& q)
+{
     double a = 0;
     for (int i = 0; i < 4; ++i)
         a += double(q[i].x) * q[(i + 1) % 4].y - double(q[(i + 1) % 4].x) * q[i].y;
@@ -43,16 +45,19 @@ double area(const std::array<cv::Point2f, 4>& q) {
 
 struct Candidate {
     std::array<cv::Point2f, 4> corners; // round the outline
-    std::array<int, 4> lines;           // side i lies on lines[i], from corner i to corner i + 1
+    std::array<int, 4> lines; // side i lies on lines[i], from corner i to corner i + 1
     double edgeScore = 0;
     double score = 0;
-    cv::Vec3f paper;                    // the colour just inside the sides
+    cv::Vec3f paper; // the colour just inside the sides
 };
 
 // The lines found, the frame's four sides after them, and what is asked of every pair of them.
 class LineTable {
 public:
-    LineTable(std::vector<Line> found, int w, int h) : lines_(std::move(found)), firstBorder_(int(lines_.size())) {
+    LineTable(std::vector<Line> found, int w, int h)
+        : lines_(std::move(found))
+        , firstBorder_(int(lines_.size()))
+    {
         for (auto [rho, theta] : {std::pair{0.0f, 0.0f}, std::pair{float(w - 1), 0.0f}, std::pair{0.0f, float(CV_PI / 2)},
                                   std::pair{float(h - 1), float(CV_PI / 2)}}) {
             Line l = makeLine(rho, theta);
@@ -89,7 +94,8 @@ public:
     cv::Point2f crossing(int i, int j) const { return crossing_[index(i, j)]; }
     // Whether line k, between where lines i and j cross it, lies on edges for at least the least
     // share a side needs (the frame's sides always do).
-    bool connects(int k, int i, int j) const {
+    bool connects(int k, int i, int j) const
+    {
         const Line& l = line(k);
         if (l.border)
             return true;
@@ -99,7 +105,8 @@ public:
         const float inset = 0.04f * (t2 - t1);
         return l.support(t1 + inset, t2 - inset) >= kMinSideSupport * (t2 - t1 - 2 * inset);
     }
-    std::array<bool, 4> sidesOnFrame(const Candidate& c) const {
+    std::array<bool, 4> sidesOnFrame(const Candidate& c) const
+    {
         std::array<bool, 4> onFrame{};
         for (int s = 0; s < 4; ++s)
             onFrame[size_t(s)] = line(c.lines[size_t(s)]).border;
@@ -120,7 +127,8 @@ private:
 
 // The quad on lines a and b (roughly parallel) and c and e (crossing both), scored by its edges;
 // nothing when it cannot be a page's outline in a w × h picture.
-std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int c, int e, int w, int h) {
+std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int c, int e, int w, int h)
+{
     Candidate cand;
     cand.corners = {table.crossing(a, c), table.crossing(a, e), table.crossing(b, e), table.crossing(b, c)};
     cand.lines = {a, e, b, c};
@@ -130,7 +138,8 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
             return std::nullopt;
     // Not a strip: the shorter pair of sides is at least a fifth of the longer one.
     const float width = float(std::min(cv::norm(cand.corners[0] - cand.corners[1]), cv::norm(cand.corners[2] - cand.corners[3])));
-    const float height = float(std::min(cv::norm(cand.corners[1] - cand.corners[2]), cv::norm(cand.corners[3] - cand.corners[0])));
+    const float height = float(
+        std::min(cv::norm(cand.corners[1] - cand.corners[2]), cv::norm(cand.corners[3] - cand.corners[0])));
     if (std::min(width, height) < 0.2f * std::max(width, height))
         return std::nullopt;
     const double frameArea = double(w) * h;
@@ -165,7 +174,8 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         const float reachOut = 0.15f * length;
         score -= l.support(t1 - reachOut, t1 - 0.5f * inset) + l.support(t2 + 0.5f * inset, t2 + reachOut);
         const float farOut = 0.4f * length;
-        runsOn += l.support(t1 - farOut, t1 - inset) > 0.35f * farOut && l.support(t2 + inset, t2 + farOut) > 0.35f * farOut ? 1 : 0;
+        runsOn += l.support(t1 - farOut, t1 - inset) > 0.35f * farOut && l.support(t2 + inset, t2 + farOut) > 0.35f * farOut ? 1
+                                                                                                                             : 0;
     }
     if (score <= 0 || runsOn >= 2)
         return std::nullopt;
@@ -176,7 +186,8 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
 // Every quad from two roughly parallel pairs of lines whose sides lie on edges, each made once:
 // from the pair of opposite sides that holds its lowest line index, (a, b), and two lines c, e
 // crossing both that are joined by edges between them.
-std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h) {
+std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
+{
     const int n = table.size();
     std::vector<Candidate> candidates;
     std::vector<int> crossingBoth;
@@ -193,7 +204,7 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h) {
                 for (size_t ei = ci + 1; ei < crossingBoth.size(); ++ei) {
                     const int c = crossingBoth[ci], e = crossingBoth[ei];
                     const int borders = int(table.line(a).border) + int(table.line(b).border) + int(table.line(c).border) +
-                                        int(table.line(e).border);
+                        int(table.line(e).border);
                     // Lines a and b must be joined by edges between c and e too.
                     if (table.cosAngle(c, e) <= 0.866f || borders > 1 || !table.connects(a, c, e) || !table.connects(b, c, e))
                         continue;
@@ -207,9 +218,11 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h) {
 }
 
 // Whether a line of edges crosses the candidate from side to side, parallel to two of its sides,
-// right up to them and running on outside: a pattern (stripes, planks, tiles), not a page, whose
-// rules and text lines stop short of its edges.
-bool cutAcross(const LineTable& table, const Candidate& cand) {
+// right up to them and running on outside (for at least `minReach`, so that the print of a narrow
+// page does not count for it): a pattern (stripes, planks, tiles), not a page, whose rules and text
+// lines stop short of its edges.
+bool cutAcross(const LineTable& table, const Candidate& cand, float minReach)
+{
     auto between = [](cv::Point2f p, cv::Point2f a, cv::Point2f b) {
         const cv::Point2f ab = b - a;
         const float t = (p - a).dot(ab) / ab.dot(ab);
@@ -243,7 +256,7 @@ bool cutAcross(const LineTable& table, const Candidate& cand) {
                 l.support(t2 - inset - endZone, t2 - inset) < 0.4f * endZone)
                 continue;
             // ... and runs on outside it at both ends (an end beyond the frame counts).
-            const float out = 0.15f * (t2 - t1);
+            const float out = std::max(0.15f * (t2 - t1), minReach);
             auto runsOn = [&](float outFrom, float outTo) {
                 const float inFrame = std::min(outTo, float(l.t0 + int(l.rising.size()) - 1)) - std::max(outFrom, float(l.t0));
                 return inFrame < 0.3f * out || l.support(outFrom, outTo) >= 0.5f * inFrame;
@@ -256,7 +269,8 @@ bool cutAcross(const LineTable& table, const Candidate& cand) {
 }
 
 // Orders four points as seen: top-left, top-right, bottom-right, bottom-left.
-Quad orderedCorners(const std::array<cv::Point2f, 4>& pts) {
+Quad orderedCorners(const std::array<cv::Point2f, 4>& pts)
+{
     cv::Point2f c(0, 0);
     for (const auto& p : pts)
         c += p;
@@ -278,7 +292,8 @@ Quad orderedCorners(const std::array<cv::Point2f, 4>& pts) {
 
 } // namespace
 
-std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
+std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
+{
     const int w = input.cols, h = input.rows;
     if (w < 16 || h < 16)
         return std::nullopt;
@@ -303,7 +318,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
     const Candidate* best = nullptr;
     for (size_t i = 0; i < judged; ++i) {
         Candidate& cand = candidates[i];
-        if (cutAcross(table, cand))
+        if (cutAcross(table, cand, 0.04f * float(std::max(w, h))))
             continue;
         cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
         if (cand.score > 0 && (!best || cand.score > best->score))
@@ -313,7 +328,8 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input) {
         return std::nullopt;
 
     PageOutline outline;
-    outline.quad = orderedCorners(polishSides(best->corners, table.sidesOnFrame(*best), SideEvidence{edges, dx, dy, smooth, best->paper}));
+    outline.quad = orderedCorners(
+        polishSides(best->corners, table.sidesOnFrame(*best), SideEvidence{edges, dx, dy, smooth, best->paper}));
     // Which sides of the ordered quad lie on the frame's sides.
     for (int s = 0; s < 4; ++s) {
         const cv::Point2f mid = (outline.quad[size_t(s)] + outline.quad[size_t((s + 1) % 4)]) * 0.5f;

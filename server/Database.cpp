@@ -23,7 +23,7 @@ CREATE TABLE IF NOT EXISTS workorders (
     id           INTEGER PRIMARY KEY,
     workordernum TEXT NOT NULL UNIQUE,
     car_number   TEXT NOT NULL,
-    adviser      TEXT NOT NULL,
+    adviser      TEXT,
     entry_time   TEXT NOT NULL,
     status       INTEGER NOT NULL CHECK (status BETWEEN 0 AND 7),
     worker_id    INTEGER REFERENCES users(id)
@@ -80,7 +80,7 @@ WorkOrder readWorkOrder(const SqlStatement& row)
     order.id = row.integer(0);
     order.workordernum = row.text(1);
     order.carNumber = row.text(2);
-    order.adviser = row.text(3);
+    order.adviser = row.isNull(3) ? QString() : row.text(3);
     order.entryTime = row.text(4);
     order.status = static_cast<int>(row.integer(5));
     if (!row.isNull(6))
@@ -207,9 +207,12 @@ std::int64_t Database::addWorkOrder(const WorkOrder& order)
                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     statement.bind(1, order.workordernum)
         .bind(2, order.carNumber)
-        .bind(3, order.adviser)
         .bind(4, order.entryTime)
         .bind(5, std::int64_t(order.status));
+    if (order.adviser.isNull())
+        statement.bindNull(3);
+    else
+        statement.bind(3, order.adviser);
     bindOptional(statement, 6, order.workerId);
     statement.run();
     return sqlite3_last_insert_rowid(db_);

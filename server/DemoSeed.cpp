@@ -44,7 +44,7 @@ constexpr std::array<int, 60> kStatuses{7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5
 // Which worker each order goes to, in turns of five: the first worker gets two of every five
 // orders, the others one each.
 constexpr std::array<int, 5> kWorkerTurns{0, 1, 0, 2, 3};
-// This order is assigned to nobody (its worker is null).
+// This order is assigned to nobody and has no service adviser (both are null on the wire).
 constexpr int kUnassignedOrder = 41;
 // Every seventh order, from the fourth on, has a plate starting with this, so that a search by
 // the beginning of a plate finds several.
@@ -162,7 +162,9 @@ bool seedDemo(Database& database, const UploadStore& uploads, const QDateTime& n
                 } while (!plates.insert(order.carNumber).second);
                 order.adviser = QString::fromUtf8(kAdvisers[static_cast<std::size_t>(draw.below(int(kAdvisers.size())))]);
                 order.status = kStatuses[static_cast<std::size_t>(k)];
-                if (k != kUnassignedOrder)
+                if (k == kUnassignedOrder)
+                    order.adviser = QString();
+                else
                     order.workerId = workerIds[kWorkerTurns[static_cast<std::size_t>(k) % kWorkerTurns.size()]];
                 order.id = database.addWorkOrder(order);
                 orders.append(order);

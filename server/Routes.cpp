@@ -101,7 +101,7 @@ QJsonObject orderJson(const WorkOrder& order)
         {QStringLiteral("id"), qint64(order.id)},
         {QStringLiteral("workordernum"), order.workordernum},
         {QStringLiteral("car_number"), order.carNumber},
-        {QStringLiteral("realname"), order.adviser},
+        {QStringLiteral("realname"), order.adviser.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(order.adviser)},
         {QStringLiteral("fmtcar_jcdatetime"), order.entryTime.left(16)},
         {QStringLiteral("status"), order.status},
         {QStringLiteral("userid"), idOrNull(order.workerId)},

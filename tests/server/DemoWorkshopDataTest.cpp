@@ -23,8 +23,10 @@ TEST_F(DemoWorkshopDataTest, EveryStatusSeveralOrdersPerWorkerSharedPlatePrefixe
     int sharedPrefix = 0;
     for (const QJsonObject& order : all) {
         statuses.insert(order.value(QStringLiteral("status")).toInt());
-        if (order.value(QStringLiteral("userid")).isNull())
+        if (order.value(QStringLiteral("userid")).isNull()) {
             ++unassigned;
+            EXPECT_TRUE(order.value(QStringLiteral("realname")).isNull()) << "the unassigned order has no adviser either";
+        }
         else
             ++perWorker[order.value(QStringLiteral("userid")).toInteger()];
         if (order.value(QStringLiteral("car_number")).toString().startsWith(QStringLiteral("粤B·88")))

@@ -58,7 +58,9 @@ TEST_F(OrderListTest, DemoWorkshopListsOrdersOfEveryStatusNewestFirst)
         EXPECT_TRUE(ids.insert(row.value(QStringLiteral("id")).toInteger()).second);
         EXPECT_TRUE(plate.match(row.value(QStringLiteral("car_number")).toString()).hasMatch());
         EXPECT_FALSE(row.value(QStringLiteral("workordernum")).toString().isEmpty());
-        EXPECT_FALSE(row.value(QStringLiteral("realname")).toString().isEmpty());
+        // An adviser's name, or null for the one order that has none.
+        const QJsonValue adviser = row.value(QStringLiteral("realname"));
+        EXPECT_TRUE(adviser.isNull() || !adviser.toString().isEmpty());
         const QDateTime entered = QDateTime::fromString(row.value(QStringLiteral("fmtcar_jcdatetime")).toString(),
                                                         QStringLiteral("yyyy-MM-dd HH:mm"));
         ASSERT_TRUE(entered.isValid());

@@ -32,11 +32,13 @@ BottomViewCell::BottomViewCell(const QRectF& frame, QWidget* parent)
     addSubview(smallimgview_);
     checkbtn_->setFrame(tickFrame(frame.width()));
     addSubview(checkbtn_);
-    setcheckbtn(false);
+    checkbtn_->setImage(plat::Bundle::imageNamed(QStringLiteral("selectno")));
 }
 
 void BottomViewCell::setcheckbtn(bool checked)
 {
+    if (checked == checked_)
+        return;
     checked_ = checked;
     checkbtn_->setImage(plat::Bundle::imageNamed(checked ? QStringLiteral("selecton") : QStringLiteral("selectno")));
 }

@@ -1,6 +1,9 @@
 #include "platform/core/Bundle.h"
 
+#include <mutex>
+
 #include <QFile>
+#include <QHash>
 
 namespace plat::Bundle {
 
@@ -15,10 +18,10 @@ QVariant infoValue(const QString& key)
     return {};
 }
 
-QImage imageNamed(const QString& name)
+namespace {
+
+QImage loadImageNamed(const QString& name)
 {
-    if (name.isEmpty())
-        return {};
     for (const QString& suffix : {QStringLiteral("@2x.png"), QStringLiteral(".png"), QStringLiteral(".jpg")}) {
         const QString path = QStringLiteral(":/images/") + name + suffix;
         if (QFile::exists(path)) {
@@ -29,6 +32,22 @@ QImage imageNamed(const QString& name)
         }
     }
     return {};
+}
+
+} // namespace
+
+QImage imageNamed(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    // Each picture is decoded once; callers share it (a caller that paints into its copy detaches).
+    static std::mutex mutex;
+    static QHash<QString, QImage> decoded;
+    std::lock_guard lock(mutex);
+    auto found = decoded.constFind(name);
+    if (found == decoded.constEnd())
+        found = decoded.insert(name, loadImageNamed(name));
+    return *found;
 }
 
 } // namespace plat::Bundle

@@ -12,7 +12,7 @@ namespace Bundle {
 // an unknown key gives an invalid value.
 QVariant infoValue(const QString& key);
 // An image from the app's resources by name ("backimg", "updatecode.bundle/updateright"); a name
-// that the bundle lacks gives a null image.
+// that the bundle lacks gives a null image. Decoded once and shared. Any thread.
 QImage imageNamed(const QString& name);
 } // namespace Bundle
 

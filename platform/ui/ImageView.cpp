@@ -19,6 +19,8 @@ ImageView::ImageView(const QImage& image, QWidget* parent)
 
 void ImageView::setImage(const QImage& image)
 {
+    if (image.cacheKey() == image_.cacheKey())
+        return; // the same pixels: nothing to redraw
     image_ = image;
     update();
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/core/Release.h"
 #include "platform/ui/Label.h"
 
 namespace plat {
@@ -121,7 +122,7 @@ void DropDownMenu::closeList()
     View* list = list_;
     list_.clear();
     list->hide();
-    list->deleteLater(); // a row of it may be running its tap
+    release(list, Release::Later); // a row of it may be running its tap
     update();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 
+#include "platform/core/Release.h"
 #include "platform/ui/LoadMoreFooter.h"
 #include "platform/ui/RefreshHeader.h"
 
@@ -41,7 +42,7 @@ void TableView::setRowHeight(qreal height)
 void TableView::setTableHeaderView(View* view)
 {
     if (headerView_ && headerView_ != view)
-        headerView_->deleteLater();
+        release(headerView_, Release::Later);
     headerView_ = view;
     if (view)
         addSubview(view);
@@ -52,7 +53,7 @@ void TableView::setTableHeaderView(View* view)
 void TableView::setTableFooterView(View* view)
 {
     if (footerView_ && footerView_ != view)
-        footerView_->deleteLater();
+        release(footerView_, Release::Later);
     footerView_ = view;
     if (view)
         addSubview(view);
@@ -63,7 +64,7 @@ void TableView::setTableFooterView(View* view)
 void TableView::setBackgroundView(View* view)
 {
     if (backgroundView_ && backgroundView_ != view)
-        backgroundView_->deleteLater();
+        release(backgroundView_, Release::Later);
     backgroundView_ = view;
     if (view) {
         addSubview(view);
@@ -75,7 +76,7 @@ void TableView::setBackgroundView(View* view)
 void TableView::setRefreshHeader(RefreshHeader* header)
 {
     if (refreshHeader_ && refreshHeader_ != header)
-        refreshHeader_->deleteLater();
+        release(refreshHeader_, Release::Later);
     refreshHeader_ = header;
     if (header) {
         addSubview(header);
@@ -89,7 +90,7 @@ void TableView::setRefreshHeader(RefreshHeader* header)
 void TableView::setLoadMoreFooter(LoadMoreFooter* footer)
 {
     if (loadMoreFooter_ && loadMoreFooter_ != footer)
-        loadMoreFooter_->deleteLater();
+        release(loadMoreFooter_, Release::Later);
     loadMoreFooter_ = footer;
     if (footer) {
         addSubview(footer);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,11 +24,14 @@
 #include "Capture/CameraSessionView.h"
 #include "Capture/ImageShowAlert.h"
 #include "Capture/zCameraManager.h"
+#include "Capture/zRectangleDetectHelper.h"
 #include "platform/capture/SceneCamera.h"
 #include "platform/core/Dispatch.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
+#include "platform/vision/ColorControls.h"
+#include "platform/vision/UnsharpMask.h"
 #include "scenes/DocumentScenes.h"
 
 namespace {
@@ -209,6 +213,56 @@ void shutter(plat::Window* window, int shots)
     delete view;
 }
 
+// Where the shutter's time goes: each step of the still path and of the enhancement alone, the
+// first time in this process and later, on the same still as shutter().
+void stages(int rounds)
+{
+    const scenes::Scene scene = scenes::makeScene(scenes::SceneClass::Wood, 21, QSize(3024, 4032));
+    const QImage grid = scene.image.transformed(QTransform().rotate(-90));
+    const QByteArray jpeg =
+        plat::ImageCodec::withOrientationTag(plat::ImageCodec::encodeJpeg(grid, 0.92), plat::ImageOrientation::Right);
+    std::vector<std::pair<const char*, std::vector<double>>> table;
+    const auto timed = [&](const char* name, auto&& step) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double ms = t.nsecsElapsed() / 1e6;
+        auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return std::strcmp(r.first, name) == 0; });
+        if (row == table.end())
+            row = table.insert(table.end(), {name, {}});
+        row->second.push_back(ms);
+    };
+    for (int i = 0; i < rounds; ++i) {
+        const plat::SampleBuffer still = plat::SampleBuffer::fromJpegStill(jpeg);
+        std::optional<plat::RectangleFeature> feature;
+        std::optional<plat::Image> picture;
+        timed("search (reduced decode, contrast, detector)",
+              [&] { feature = app::CameraSessionView::biggestRectangleInStill(still); });
+        timed("full-size decode", [&] { (void)still.stillPixels(); });
+        timed("correction and turning upright",
+              [&] { picture = app::zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(still, feature); });
+        if (!picture)
+            continue;
+        timed("enhancement, all cores", [&] { (void)app::ImageShowAlert::sarpen(*picture); });
+        timed("enhancement, one thread", [&] { (void)app::ImageShowAlert::sarpen(*picture, 1); });
+        timed("the two filters one after the other", [&] {
+            plat::ColorControls controls;
+            controls.saturation = app::ImageShowAlert::kSaturation;
+            controls.brightness = app::ImageShowAlert::kBrightness;
+            controls.contrast = app::ImageShowAlert::kContrast;
+            const plat::UnsharpMask sharpen{app::ImageShowAlert::kSharpenRadius, app::ImageShowAlert::kSharpenIntensity};
+            (void)sharpen.apply(controls.apply(picture->uprightPixels()));
+        });
+    }
+    std::printf("stages (first, later ... ms):\n");
+    for (const auto& [name, ms] : table) {
+        std::printf("  %-45s", name);
+        for (double v : ms)
+            std::printf(" %6.1f", v);
+        std::printf("\n");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,6 +274,10 @@ int main(int argc, char** argv)
     auto window = std::make_unique<plat::Window>();
     window->makeKeyAndVisible();
     const int seconds = qEnvironmentVariableIntValue("WS_CAPTURE_BENCH_SECONDS");
+    if (qEnvironmentVariableIsSet("WS_CAPTURE_BENCH_STAGES")) {
+        stages(6);
+        return 0;
+    }
     shutter(window.get(), 6);
     live(window.get(), seconds > 0 ? seconds : 20);
     return 0;

@@ -162,14 +162,13 @@ std::optional<plat::Image> zRectangleDetectHelper::otherPerspectiveImageFromSamp
     // quarter clockwise, a webcam's upright grid not at all.
     const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(
         plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
-    const plat::Image stored(image, 1.0, info ? info->orientation : plat::ImageOrientation::Up);
-    const QSizeF upright = stored.size();
-    plat::ImageContext context(upright, false, 1.0);
-    context.drawImage(stored, QRectF(QPointF(), upright));
-    plat::Image picture = context.image();
-    if (picture.isNull())
+    // The pixels as a transparent canvas would hold them with the upright picture drawn on it:
+    // premultiplied, turned by whole quarters without resampling.
+    const plat::Image stored(std::move(image), 1.0, info ? info->orientation : plat::ImageOrientation::Up);
+    QImage upright = stored.uprightPixels().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (upright.isNull())
         return std::nullopt;
-    return picture;
+    return plat::Image(std::move(upright), 1.0);
 }
 
 double zRectangleDetectHelper::distanceFromPoint(const QPointF& point, const QPointF& toPoint)

@@ -16,6 +16,7 @@
 #include "Capture/zRectangleDetectHelper.h"
 #include "platform/capture/SampleBuffer.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/ImageView.h"
 #include "support/ExifFixture.h"
 #include "support/TestEnvironment.h"
@@ -196,6 +197,25 @@ TEST(RectangleDetectHelper, AStillWithoutAFeatureBecomesTheWholePictureTurnedUpr
         EXPECT_EQ(upright->scale(), 1.0);
         EXPECT_EQ(upright->orientation(), ImageOrientation::Up);
         expectCorners(upright->pixels(), c.topLeft, c.topRight, c.bottomLeft, c.bottomRight);
+    }
+}
+
+TEST(RectangleDetectHelper, AStillTurnedUprightHasThePixelsOfItsDrawingOnATransparentCanvas)
+{
+    // Every orientation tag: the picture is, byte for byte, what drawing the stored grid upright on
+    // a transparent canvas of its upright size gives.
+    const QByteArray plain = jpegOf(sceneWithPage());
+    for (int tag = 1; tag <= 8; ++tag) {
+        SCOPED_TRACE(tag);
+        const QByteArray jpeg = withExifOrientation(plain, tag);
+        const Image stored(plat::ImageCodec::decodeStoredPixels(jpeg), 1.0, plat::ImageCodec::probeJpeg(jpeg)->orientation);
+        plat::ImageContext canvas(stored.size(), false, 1.0);
+        canvas.drawImage(stored, QRectF(QPointF(), stored.size()));
+        const std::optional<Image> upright = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(
+            SampleBuffer::fromJpegStill(jpeg), std::nullopt);
+        ASSERT_TRUE(upright.has_value());
+        EXPECT_EQ(upright->pixels(), canvas.image().pixels());
+        EXPECT_EQ(upright->pixels().format(), QImage::Format_ARGB32_Premultiplied);
     }
 }
 

@@ -1,12 +1,14 @@
 // The capture view under load, through the real widgets on the offscreen platform:
 // - live: the scene camera feeding 720 x 1280 frames at 30 a second for WS_CAPTURE_BENCH_SECONDS
 //   (default 20) through a capture view: frames shown per second, the longest main-thread stall
-//   (how late a 1 ms probe timer fires), the outline latency from a new page's first frame to its
-//   outline shown on it, and the process's CPU use;
+//   (how late a 1 ms probe timer fires, and how much of that the main thread worked), the outline latency from a new page's first
+//   frame to its outline shown on it, and the process's CPU use;
 // - the shutter: a 4032 x 3024 phone still of a scene as the camera hands it over, from the press
 //   to the picture handed to the pop-up, the first shot of this fresh process and the later ones;
 //   and the enhancement of the straightened page on all cores and on one thread.
 #include <sys/resource.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,9 +17,9 @@
 #include <memory>
 #include <vector>
 
-#include <QJsonObject>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QTimer>
 
 #include "Account/UserDatas.h"
@@ -41,6 +43,26 @@ double cpuSeconds()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU time of the calling thread.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Time the calling thread has spent ready to run but waiting for a core (Linux schedstat), or 0.
+double runQueueWaitMs()
+{
+    std::FILE* file = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!file)
+        return 0;
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf(file, "%llu %llu", &running, &waiting);
+    std::fclose(file);
+    return read == 2 ? waiting / 1e6 : 0;
 }
 
 void runFor(int ms)
@@ -97,15 +119,38 @@ void live(plat::Window* window, int seconds)
     QElapsedTimer clock;
     clock.start();
 
+    // Each gap between probe ticks is split into the main thread's own work (its CPU time) and the
+    // rest: waiting for a core on a loaded machine, or sleeping. The longest own-work gap is the
+    // stall the main thread's handling caused; the longest gap overall also counts the machine.
     double worstLate = 0;
+    double worstLateOwnWork = 0;
+    double worstOwnWork = 0;
+    double worstOwnWorkGap = 0;
+    int gapsOver8 = 0;
+    int gapsOver8OwnWork = 0;
     qint64 last = clock.nsecsElapsed();
+    double lastThreadCpu = threadCpuMs();
+    const double waitedBefore = runQueueWaitMs();
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        worstLate = std::max(worstLate, (now - last) / 1e6 - 1.0);
+        const double threadCpu = threadCpuMs();
+        const double late = (now - last) / 1e6 - 1.0;
+        const double own = threadCpu - lastThreadCpu;
+        if (late > worstLate) {
+            worstLate = late;
+            worstLateOwnWork = own;
+        }
+        if (own > worstOwnWork) {
+            worstOwnWork = own;
+            worstOwnWorkGap = late;
+        }
+        gapsOver8 += late > 8 ? 1 : 0;
+        gapsOver8OwnWork += own > 8 ? 1 : 0;
         last = now;
+        lastThreadCpu = threadCpu;
     });
 
     // Outline latency: from the first frame of a new page to an outline on it.
@@ -151,9 +196,12 @@ void live(plat::Window* window, int seconds)
                 produced / wall, shown / wall,
                 (unsigned long long)view->cameraMgr()->activeCamera().frameDelivery().deliveredCount(),
                 (unsigned long long)view->cameraMgr()->activeCamera().frameDelivery().droppedCount());
-    std::printf("live: longest main-thread stall %.1f ms; CPU %.0f %% of one core (frame path incl. scene "
-                "rendering)\n",
-                worstLate, 100 * cpu / wall);
+    std::printf("live: longest main-thread stall %.1f ms (of it the main thread's own work %.1f ms); longest stall "
+                "of the main thread's own work %.1f ms (gap %.1f ms); gaps over 8 ms: %d, of own work: %d; main thread "
+                "waited for a core %.0f ms in all\n",
+                worstLate, worstLateOwnWork, worstOwnWork, worstOwnWorkGap, gapsOver8, gapsOver8OwnWork,
+                runQueueWaitMs() - waitedBefore);
+    std::printf("live: CPU %.0f %% of one core (frame path incl. scene rendering)\n", 100 * cpu / wall);
     if (latencies.empty())
         std::printf("live: no outline latency measured\n");
     else
@@ -219,8 +267,8 @@ void stages(int rounds)
 {
     const scenes::Scene scene = scenes::makeScene(scenes::SceneClass::Wood, 21, QSize(3024, 4032));
     const QImage grid = scene.image.transformed(QTransform().rotate(-90));
-    const QByteArray jpeg =
-        plat::ImageCodec::withOrientationTag(plat::ImageCodec::encodeJpeg(grid, 0.92), plat::ImageOrientation::Right);
+    const QByteArray jpeg = plat::ImageCodec::withOrientationTag(plat::ImageCodec::encodeJpeg(grid, 0.92),
+                                                                 plat::ImageOrientation::Right);
     std::vector<std::pair<const char*, std::vector<double>>> table;
     const auto timed = [&](const char* name, auto&& step) {
         QElapsedTimer t;

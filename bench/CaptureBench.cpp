@@ -153,10 +153,19 @@ void live(plat::Window* window, int seconds)
         lastThreadCpu = threadCpu;
     });
 
-    // Outline latency: from the first frame of a new page to an outline on it.
-    std::vector<double> latencies;
+    // Outline latency: from the first frame of a new page to an outline on it (Jaccard 0.8 or more
+    // in view space). A page that the outline still shown already fits (the last page lay in the
+    // same place) is not counted. For each page the Jaccard of the first outline drawn after it
+    // came says whether the first search found it, or found something else first.
+    struct Page {
+        double latency;
+        double firstOutlineJaccard;
+    };
+    std::vector<Page> pages;
     QPolygonF pageSeen;
+    QPolygonF outlineAtStart;
     double pageSince = -1;
+    double firstJaccard = -1;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -173,12 +182,20 @@ void live(plat::Window* window, int seconds)
         QPolygonF inView;
         for (const QPointF& p : truth.corners)
             inView << p * scale + offset;
+        const QPolygonF outline = outlineOf(view);
         if (pageSeen.isEmpty() || scenes::jaccard(pageSeen, inView) < 0.7) {
             pageSeen = inView; // a new page
-            pageSince = now;
+            const bool fitsAlready = scenes::jaccard(outline, inView) >= 0.8;
+            pageSince = fitsAlready ? -1 : now;
+            outlineAtStart = outline;
+            firstJaccard = -1;
         }
-        if (pageSince >= 0 && scenes::jaccard(outlineOf(view), inView) >= 0.8) {
-            latencies.push_back(now - pageSince);
+        if (pageSince < 0)
+            return;
+        if (firstJaccard < 0 && !outline.isEmpty() && outline != outlineAtStart)
+            firstJaccard = scenes::jaccard(outline, inView);
+        if (scenes::jaccard(outline, inView) >= 0.8) {
+            pages.push_back({now - pageSince, firstJaccard});
             pageSince = -1;
         }
     });
@@ -191,6 +208,9 @@ void live(plat::Window* window, int seconds)
     const double cpu = cpuSeconds() - cpuBefore;
     const quint64 shown = view->cameraMgr()->previewLayer()->shownFrameCount() - shownBefore;
     const quint64 produced = camera->framesProduced() - producedBefore;
+    std::vector<double> latencies;
+    for (const Page& page : pages)
+        latencies.push_back(page.latency);
     std::sort(latencies.begin(), latencies.end());
     std::printf("live %d s: frames produced %.1f/s, shown %.1f/s; handled by the detection step %llu, dropped %llu\n", seconds,
                 produced / wall, shown / wall,
@@ -207,6 +227,10 @@ void live(plat::Window* window, int seconds)
     else
         std::printf("live: outline latency over %zu pages: median %.2f s, worst %.2f s\n", latencies.size(),
                     latencies[latencies.size() / 2], latencies.back());
+    std::printf("live: each page's latency (Jaccard of the first outline drawn for it):");
+    for (const Page& page : pages)
+        std::printf(" %.2f s (%.2f)", page.latency, page.firstOutlineJaccard);
+    std::printf("\n");
     view->stop();
     delete view;
 }

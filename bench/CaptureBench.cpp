@@ -76,14 +76,17 @@ void runFor(int ms)
 class HandCamera : public plat::CameraDevice {
 public:
     ~HandCamera() override { shutDown(); }
-    plat::SampleBuffer still;
+    // The JPEG data of every still: each press gets a buffer of its own, as from a camera, so that
+    // no shot finds the pixels an earlier one decoded.
+    QByteArray jpeg;
 
 protected:
     bool configureDevice() override { return true; }
     void applyRunning(bool) override {}
     void takeStill(StillCompletion completion) override
     {
-        plat::dispatchGlobalAsync([still = still, completion = std::move(completion)] { completion(still); });
+        plat::dispatchGlobalAsync(
+            [jpeg = jpeg, completion = std::move(completion)] { completion(plat::SampleBuffer::fromJpegStill(jpeg)); });
     }
 };
 
@@ -240,8 +243,7 @@ void shutter(plat::Window* window, int shots)
     const scenes::Scene scene = scenes::makeScene(scenes::SceneClass::Wood, 21, QSize(3024, 4032));
     const QImage grid = scene.image.transformed(QTransform().rotate(-90));
     auto device = std::make_unique<HandCamera>();
-    device->still = plat::SampleBuffer::fromJpegStill(
-        plat::ImageCodec::withOrientationTag(plat::ImageCodec::encodeJpeg(grid, 0.92), plat::ImageOrientation::Right));
+    device->jpeg = plat::ImageCodec::withOrientationTag(plat::ImageCodec::encodeJpeg(grid, 0.92), plat::ImageOrientation::Right);
     const app::OrderModel order = *app::OrderModel::fromJson(QJsonObject{{"id", QStringLiteral("bench")}});
     auto* view = new app::CameraSessionView(window->bounds(), order, std::move(device));
     window->addSubview(view);
@@ -310,8 +312,7 @@ void stages(int rounds)
         std::optional<plat::Image> picture;
         timed("search (reduced decode, contrast, detector)",
               [&] { feature = app::CameraSessionView::biggestRectangleInStill(still); });
-        timed("full-size decode", [&] { (void)still.stillPixels(); });
-        timed("correction and turning upright",
+        timed("the page's part decoded, corrected, turned upright",
               [&] { picture = app::zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(still, feature); });
         if (!picture)
             continue;

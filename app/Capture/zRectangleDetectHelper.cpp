@@ -47,6 +47,34 @@ QImage croppedToExtent(const QImage& image, const QRectF& extent, QPointF* origi
     return image.copy(int(left), int(image.height() - top), int(right - left), int(top - bottom));
 }
 
+// The pixels (stored grid, origin top-left) that correcting a picture of the size to the feature
+// reads: the corners' bounding box with two pixels more on each side, for the bilinear samples
+// of the outermost result pixels and their rounding, cut to the picture. Samples beyond the
+// picture repeat its border pixels, which the region then holds too. Empty when the corners are
+// not finite or the box misses the picture.
+QRect correctionReadRegion(const plat::RectangleFeature& feature, QSize size)
+{
+    const QPointF corners[] = {feature.topLeft, feature.topRight, feature.bottomLeft, feature.bottomRight};
+    double left = corners[0].x(), right = left, bottom = corners[0].y(), top = bottom;
+    for (const QPointF& p : corners) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return {};
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        bottom = std::min(bottom, p.y());
+        top = std::max(top, p.y());
+    }
+    constexpr double kMargin = 2;
+    const double x0 = std::max(0.0, std::floor(left) - kMargin);
+    const double x1 = std::min(double(size.width()), std::ceil(right) + kMargin);
+    // Core Image y runs upwards from the bottom row; rows run down from the top one.
+    const double y0 = std::max(0.0, std::floor(size.height() - top) - kMargin);
+    const double y1 = std::min(double(size.height()), std::ceil(size.height() - bottom) + kMargin);
+    if (!(x1 > x0 && y1 > y0))
+        return {};
+    return QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
+}
+
 } // namespace
 
 std::optional<plat::RectangleFeature> zRectangleDetectHelper::biggestRectangleFeatureInFeatures(
@@ -149,19 +177,37 @@ std::optional<plat::Image> zRectangleDetectHelper::otherPerspectiveImageFromSamp
 {
     if (!buffer.isValid())
         return std::nullopt;
-    QImage image = buffer.stillPixels();
-    if (image.isNull())
-        return std::nullopt;
+    const QByteArray jpeg = plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer);
+    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(jpeg);
+    QImage image;
     if (feature) {
-        image = correctPerspectiveForImage(image, *feature);
+        // Only the part of the still the correction reads is decoded, and the feature moves with it.
+        std::optional<plat::RectangleFeature> local = feature;
+        if (info) {
+            const QRect region = correctionReadRegion(*feature, info->pixelSize);
+            if (!region.isEmpty())
+                image = plat::ImageCodec::decodeStoredPixelsIn(jpeg, region);
+            if (!image.isNull()) {
+                const QPointF shift(-region.x(), -(info->pixelSize.height() - region.y() - region.height()));
+                for (QPointF* corner : {&local->topLeft, &local->topRight, &local->bottomLeft, &local->bottomRight})
+                    *corner += shift;
+            }
+        }
+        if (image.isNull()) {
+            image = buffer.stillPixels();
+            local = feature;
+        }
         if (image.isNull())
             return std::nullopt;
+        image = correctPerspectiveForImage(image, *local);
+    } else {
+        image = buffer.stillPixels();
     }
+    if (image.isNull())
+        return std::nullopt;
 
     // The grid turned upright as the camera's orientation tag says: a phone's landscape grid a
     // quarter clockwise, a webcam's upright grid not at all.
-    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(
-        plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
     // The pixels as a transparent canvas would hold them with the upright picture drawn on it:
     // premultiplied, turned by whole quarters without resampling.
     const plat::Image stored(std::move(image), 1.0, info ? info->orientation : plat::ImageOrientation::Up);

@@ -101,9 +101,10 @@ QImage readPixels(const QByteArray& data, bool applyOrientation)
 }
 
 // The stored pixels of JPEG data at the given size (the full size, or one the decoder reduces to
-// itself), read into a pooled picture so that the next still of the size reuses its memory.
-// Within the reader's allocation limit only, as a plain read would be.
-QImage readJpegPooled(const QByteArray& data, const JpegInfo& info, QSize size)
+// itself), or the part of them in the clip (at full size), read into a pooled picture so that the
+// next still of the size reuses its memory. Within the reader's allocation limit only, as a plain
+// read would be.
+QImage readJpegPooled(const QByteArray& data, const JpegInfo& info, QSize size, const QRect& clip = QRect())
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -112,6 +113,10 @@ QImage readJpegPooled(const QByteArray& data, const JpegInfo& info, QSize size)
     reader.setAutoTransform(false);
     if (size != info.pixelSize)
         reader.setScaledSize(size);
+    if (!clip.isNull()) {
+        reader.setClipRect(clip);
+        size = clip.size();
+    }
     QImage image;
     // The decoder writes 8-bit grey for one component, else 32-bit RGB, and keeps a picture of the
     // size and format it writes.
@@ -199,6 +204,14 @@ QImage decodeStoredPixelsReduced(const QByteArray& data, int denominator)
     return readJpegPooled(
         data, *info,
         QSize(std::max(1, info->pixelSize.width() / denominator), std::max(1, info->pixelSize.height() / denominator)));
+}
+
+QImage decodeStoredPixelsIn(const QByteArray& data, const QRect& rect)
+{
+    const std::optional<JpegInfo> info = probeJpeg(data);
+    if (!info || rect.isEmpty() || !QRect(QPoint(), info->pixelSize).contains(rect))
+        return {};
+    return readJpegPooled(data, *info, info->pixelSize, rect);
 }
 
 std::optional<JpegInfo> probeJpeg(const QByteArray& data)

@@ -231,6 +231,56 @@ TEST(RectangleDetectHelper, AStillWithAFeatureBecomesTheStraightenedPageUpright)
     expectCorners(page->pixels(), quadrants::kBottomLeft, quadrants::kTopLeft, quadrants::kBottomRight, quadrants::kTopRight);
 }
 
+TEST(RectangleDetectHelper, AStillIsStraightenedFromThePartTheFeatureCoversAsFromTheWholeGrid)
+{
+    // Only the part of the still under the feature is decoded; the straightened page is the one
+    // the whole grid gives, but for rare pixels where the moved corners round a sample to the
+    // next 1/32 pixel. Features inside, reaching beyond two edges, and beyond the still entirely.
+    const QByteArray jpeg = withExifOrientation(jpegOf(sceneWithPage()), 6);
+    const RectangleFeature page = pageFeature();
+    const auto moved = [](RectangleFeature f, QPointF by) {
+        for (QPointF* corner : {&f.topLeft, &f.topRight, &f.bottomLeft, &f.bottomRight})
+            *corner += by;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        RectangleFeature feature;
+    };
+    const Case cases[] = {
+        {"inside", page},
+        {"beyond the left and top edges", moved(page, QPointF(-50, 45))},
+        {"beyond the right and bottom edges", moved(page, QPointF(45, -40))},
+        {"beyond the still", moved(page, QPointF(400, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleBuffer still = SampleBuffer::fromJpegStill(jpeg);
+        const QImage whole = Image(zRectangleDetectHelper::correctPerspectiveForImage(still.stillPixels(), c.feature), 1.0,
+                                   ImageOrientation::Right)
+                                 .uprightPixels()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const std::optional<Image> fromPart = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(
+            SampleBuffer::fromJpegStill(jpeg), c.feature);
+        ASSERT_TRUE(fromPart.has_value());
+        const QImage part = fromPart->pixels();
+        ASSERT_EQ(part.size(), whole.size());
+        int differing = 0;
+        int largest = 0;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb a = part.pixel(x, y), b = whole.pixel(x, y);
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                differing += d > 0 ? 1 : 0;
+                largest = std::max(largest, d);
+            }
+        }
+        EXPECT_LE(differing, part.width() * part.height() / 500);
+        EXPECT_LE(largest, 16);
+    }
+}
+
 TEST(RectangleDetectHelper, PerspectiveImageFromAStillOrAFrameIsTheStraightenedPageAsItLies)
 {
     const QImage scene = sceneWithPage(QImage::Format_ARGB32);

@@ -4,8 +4,10 @@
 //   (how late a 1 ms probe timer fires, and how much of that the main thread worked), the outline latency from a new page's first
 //   frame to its outline shown on it, and the process's CPU use;
 // - the shutter: a 4032 x 3024 phone still of a scene as the camera hands it over, from the press
-//   to the picture handed to the pop-up, the first shot of this fresh process and the later ones;
-//   and the enhancement of the straightened page on all cores and on one thread.
+//   to the picture handed to the pop-up and to the pop-up painted with it (enhancement on), the
+//   first shot of this fresh process and the later ones (each after the last pop-up has gone);
+//   and the enhancement of the straightened page on all cores and on one thread;
+// - WS_CAPTURE_BENCH_STAGES set: each step of the shutter alone, first and later.
 #include <sys/resource.h>
 
 #include <time.h>
@@ -248,29 +250,53 @@ void shutter(plat::Window* window, int shots)
     auto* view = new app::CameraSessionView(window->bounds(), order, std::move(device));
     window->addSubview(view);
     view->start();
+    // Each press as on the capture screen: the picture goes to a new pop-up, which shows it
+    // (painted now), enhances and saves it; the next press comes once the pop-up has gone.
     QObject context;
     std::optional<plat::Image> picture;
     bool done = false;
+    bool dismissed = false;
+    QElapsedTimer t;
+    double handedAt = 0;
+    double shownAt = 0;
+    app::ImageShowAlert* alert = nullptr;
     view->setScanRectangleCompleteBlock(&context, [&](const std::optional<plat::Image>& p) {
+        handedAt = t.nsecsElapsed() / 1e6;
         picture = p;
         done = true;
+        if (!p)
+            return;
+        alert = new app::ImageShowAlert();
+        alert->setDissmissblock(&context, [&](const std::optional<QString>&) { dismissed = true; });
+        alert->show(*p, QStringLiteral("bench"));
+        alert->showimageview()->repaint();
+        shownAt = t.nsecsElapsed() / 1e6;
     });
-    std::vector<double> times;
+    std::vector<double> handed;
+    std::vector<double> shown;
     for (int i = 0; i < shots; ++i) {
         done = false;
-        QElapsedTimer t;
+        dismissed = false;
         t.start();
         view->startCaptureImage();
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        times.push_back(t.nsecsElapsed() / 1e6);
+        handed.push_back(handedAt);
+        shown.push_back(picture ? shownAt : 0);
+        while (picture && !dismissed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        runFor(400); // the pop-up fades out
+        delete alert;
+        alert = nullptr;
     }
     const QSize size = picture ? picture->uprightPixels().size() : QSize();
-    std::printf("shutter, 4032 x 3024 still to the straightened picture (%d x %d): first %.0f ms, later:", size.width(),
-                size.height(), times[0]);
-    for (size_t i = 1; i < times.size(); ++i)
-        std::printf(" %.0f", times[i]);
-    std::printf(" ms\n");
+    for (const auto& [what, times] : {std::pair{"handed to the pop-up", &handed}, std::pair{"shown in the pop-up", &shown}}) {
+        std::printf("shutter, 4032 x 3024 still to the straightened picture (%d x %d) %s: first %.0f ms, later:", size.width(),
+                    size.height(), what, (*times)[0]);
+        for (size_t i = 1; i < times->size(); ++i)
+            std::printf(" %.0f", (*times)[i]);
+        std::printf(" ms\n");
+    }
     if (picture) {
         for (int threads : {0, 1}) {
             std::vector<double> e;
@@ -344,6 +370,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     plat::ScreenProfile::setCurrent(plat::ScreenProfile::named(QStringLiteral("iphone")));
     app::UserDatas::sharedMemory()->setCropImgeAuto(true);
+    app::UserDatas::sharedMemory()->setImageBlackAuto(true);
     auto window = std::make_unique<plat::Window>();
     window->makeKeyAndVisible();
     const int seconds = qEnvironmentVariableIntValue("WS_CAPTURE_BENCH_SECONDS");

@@ -1,8 +1,9 @@
 // The capture view under load, through the real widgets on the offscreen platform:
 // - live: the scene camera feeding 720 x 1280 frames at 30 a second for WS_CAPTURE_BENCH_SECONDS
 //   (default 20) through a capture view: frames shown per second, the longest main-thread stall
-//   (how late a 1 ms probe timer fires, and how much of that the main thread worked), the outline latency from a new page's first
-//   frame to its outline shown on it, and the process's CPU use;
+//   (how late a 1 ms probe timer fires, and how much of that the main thread worked), the
+//   outline latency from a new page's first frame to its outline shown on it, and the process's
+//   CPU use;
 // - the shutter: a 4032 x 3024 phone still of a scene as the camera hands it over, from the press
 //   to the picture handed to the pop-up and to the pop-up painted with it (enhancement on), the
 //   first shot of this fresh process and the later ones (each after the last pop-up has gone);

@@ -341,6 +341,11 @@ void stages(int rounds)
               [&] { feature = app::CameraSessionView::biggestRectangleInStill(still); });
         timed("the page's part decoded, corrected, turned upright",
               [&] { picture = app::zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(still, feature); });
+        // Automatic cropping off: the guide frame's band of the upright still (phone layout).
+        timed("guide band (automatic cropping off)", [&] {
+            (void)app::zRectangleDetectHelper::getCropImageFromKuangWithBuffer(plat::SampleBuffer::fromJpegStill(jpeg),
+                                                                               QRectF(20, 100, 335, 473.7));
+        });
         if (!picture)
             continue;
         timed("enhancement, all cores", [&] { (void)app::ImageShowAlert::sarpen(*picture); });

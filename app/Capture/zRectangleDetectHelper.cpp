@@ -6,6 +6,7 @@
 #include "Capture/zBorderTransformParam.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/PixelBufferPool.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/vision/ColorControls.h"
@@ -119,12 +120,21 @@ std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuff
     if (!isPositive(guideWidth) || !isPositive(guideHeight) || !isPositive(screenWidth))
         return std::nullopt;
 
-    // Upright: this path honours the still's orientation tag.
-    const plat::Image picture = plat::ImageCodec::decode(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
-    if (picture.isNull())
-        return std::nullopt;
-    const double pictureWidth = picture.size().width();
-    const double pictureHeight = picture.size().height();
+    // Upright: this path honours the still's orientation tag. A JPEG still's size and tag come from
+    // its headers, and only the band's part of it is decoded; other data is decoded whole.
+    const QByteArray data = plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer);
+    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(data);
+    plat::Image whole;
+    QSize picture;
+    if (info) {
+        picture = plat::uprightSize(info->pixelSize, info->orientation);
+    } else {
+        whole = plat::ImageCodec::decode(data);
+        if (whole.isNull())
+            return std::nullopt;
+        picture = whole.uprightPixels().size();
+    }
+    const double pictureWidth = picture.width();
 
     const double ratio = screenWidth / guideWidth;
     const double cropWidth = std::trunc(pictureWidth) / ratio;
@@ -135,12 +145,33 @@ std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuff
     // Whole pixels, halved in integer arithmetic (towards zero).
     const long long offsetX = static_cast<long long>(std::trunc(pictureWidth - cropWidth)) / 2;
 
-    plat::ImageContext context(cropSize, false, 1.0);
-    context.drawImage(picture, QRectF(double(-offsetX), 0, pictureWidth, pictureHeight));
-    plat::Image band = context.image();
+    // The band's pixels are the picture's, moved left by the offset; where the picture does not
+    // reach, they are transparent (premultiplied, as a drawing canvas holds them).
+    const QSize bandSize = plat::ImageContext::pixelSize(cropSize, 1.0);
+    if (bandSize.isEmpty())
+        return std::nullopt;
+    const QRect inPicture = QRect(QPoint(int(offsetX), 0), bandSize) & QRect(QPoint(), picture);
+    QImage piece;
+    if (!inPicture.isEmpty()) {
+        piece = info ? plat::Image(plat::ImageCodec::decodeStoredPixelsIn(
+                                       data, plat::storedRect(inPicture, info->pixelSize, info->orientation)),
+                                   1.0, info->orientation)
+                           .uprightPixels()
+                     : whole.uprightPixels().copy(inPicture);
+        if (piece.isNull())
+            return std::nullopt;
+        piece = std::move(piece).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (piece.size() == bandSize)
+            return plat::Image(std::move(piece), 1.0);
+    }
+    QImage band = plat::pooledImage(bandSize, QImage::Format_ARGB32_Premultiplied);
     if (band.isNull())
         return std::nullopt;
-    return band;
+    band.fill(Qt::transparent);
+    const int left = inPicture.x() - int(offsetX);
+    for (int y = 0; y < piece.height(); ++y)
+        std::copy_n(piece.constScanLine(y), 4 * piece.width(), band.scanLine(y) + 4 * left);
+    return plat::Image(std::move(band), 1.0);
 }
 
 std::optional<plat::Image> zRectangleDetectHelper::perspectiveImageFromSampleBuffer(const plat::SampleBuffer& buffer,

@@ -475,6 +475,50 @@ TEST_F(GuideFrameCrop, UnusableFrameSizesGiveNothing)
     }
 }
 
+TEST(RectangleDetectHelper, TheGuideBandIsThePictureDrawnUprightOnATransparentCanvasForEveryTagAndFrame)
+{
+    // The band decoded from the still's part alone against the whole upright picture drawn at
+    // (-offsetX, 0) on a transparent canvas of the band's size: every orientation tag, a frame
+    // narrower than the screen, one wider (the picture does not fill the band's sides) and one so
+    // tall that the band reaches below the picture; colour and grey JPEG, and PNG data.
+    testenv::ScreenProfileScope screen(QStringLiteral("iphone"));
+    const double screenWidth = plat::ScreenProfile::current().size.width();
+    const QImage colour = sceneWithPage();
+    struct Still {
+        const char* name;
+        QByteArray plain;
+        bool tagged;
+    };
+    const Still stills[] = {
+        {"colour JPEG", jpegOf(colour), true},
+        {"grey JPEG", jpegOf(colour.convertToFormat(QImage::Format_Grayscale8)), true},
+        {"PNG", plat::ImageCodec::encodePng(colour), false},
+    };
+    const QRectF frames[] = {{20, 150, screenWidth / 1.3, screenWidth / 1.3 * 297 / 210},
+                             {0, 0, screenWidth * 1.25, screenWidth * 0.5},
+                             {0, 0, screenWidth * 0.9, screenWidth * 2.5}};
+    for (const Still& still : stills) {
+        for (int tag = still.tagged ? 1 : 0; tag <= (still.tagged ? 8 : 0); ++tag) {
+            const QByteArray data = tag ? withExifOrientation(still.plain, tag) : still.plain;
+            const Image picture = plat::ImageCodec::decode(data);
+            for (const QRectF& frame : frames) {
+                SCOPED_TRACE(testing::Message()
+                             << still.name << ", tag " << tag << ", frame " << frame.width() << " x " << frame.height());
+                const double cropWidth = std::trunc(picture.size().width()) / (screenWidth / frame.width());
+                const QSizeF cropSize(cropWidth, frame.height() / frame.width() * std::trunc(cropWidth));
+                const long long offsetX = static_cast<long long>(std::trunc(picture.size().width() - cropWidth)) / 2;
+                plat::ImageContext canvas(cropSize, false, 1.0);
+                canvas.drawImage(picture, QRectF(QPointF(double(-offsetX), 0), picture.size()));
+                const std::optional<Image> band = zRectangleDetectHelper::getCropImageFromKuangWithBuffer(
+                    SampleBuffer::fromJpegStill(data), frame);
+                ASSERT_TRUE(band.has_value());
+                EXPECT_EQ(band->pixels(), canvas.image().pixels());
+                EXPECT_EQ(band->pixels().format(), QImage::Format_ARGB32_Premultiplied);
+            }
+        }
+    }
+}
+
 // --- quads between picture and view -------------------------------------------------------------------
 
 TEST(RectangleDetectHelper, DistanceIsEuclidean)

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 
 #include "Account/UserDatas.h"
@@ -260,7 +261,8 @@ void shutter(plat::Window* window, int shots)
     QElapsedTimer t;
     double handedAt = 0;
     double shownAt = 0;
-    app::ImageShowAlert* alert = nullptr;
+    // The pop-up goes (removed from its window, deleted) once it has faded out.
+    QPointer<app::ImageShowAlert> alert;
     view->setScanRectangleCompleteBlock(&context, [&](const std::optional<plat::Image>& p) {
         handedAt = t.nsecsElapsed() / 1e6;
         picture = p;
@@ -286,9 +288,10 @@ void shutter(plat::Window* window, int shots)
         shown.push_back(picture ? shownAt : 0);
         while (picture && !dismissed)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        runFor(400); // the pop-up fades out
-        delete alert;
-        alert = nullptr;
+        QElapsedTimer fading;
+        fading.start();
+        while (alert && fading.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     const QSize size = picture ? picture->uprightPixels().size() : QSize();
     for (const auto& [what, times] : {std::pair{"handed to the pop-up", &handed}, std::pair{"shown in the pop-up", &shown}}) {

@@ -10,6 +10,7 @@
 #include "Capture/zRectangleDetectHelper.h"
 #include "platform/core/Dispatch.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/vision/FilterWorkers.h"
 
 namespace app {
 
@@ -57,6 +58,8 @@ CameraSessionView::~CameraSessionView()
 void CameraSessionView::setUp()
 {
     self_ = this;
+    // The enhancement of the first picture then finds its threads running.
+    plat::prepareFilterWorkers();
     cameraMgr_->activeCamera().setFrameHandler([this](const plat::SampleBuffer& frame) { captureOutput(frame); });
     configured_ = cameraMgr_->configSession();
     if (!configured_)

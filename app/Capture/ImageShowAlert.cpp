@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <future>
-#include <vector>
 
 #include <QPointer>
-#include <QThread>
 
 #include "Account/UserDatas.h"
 #include "Base/HUD.h"
@@ -16,8 +13,7 @@
 #include "platform/ui/PopupCard.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/Window.h"
-#include "platform/vision/ColorControls.h"
-#include "platform/vision/UnsharpMask.h"
+#include "platform/vision/ColorSharpen.h"
 
 namespace app {
 
@@ -26,43 +22,15 @@ namespace {
 constexpr qreal kA4Aspect = 297.0 / 210.0;
 const QColor kBarColour(230, 230, 230, qRound(0.5 * 255));
 constexpr double kMinimumSeconds = 1.5;
-// Rows each band reads beyond its own on both sides: more than the unsharp mask's blur reaches
-// (its kernel spans four standard deviations each way).
-int overlapRows(double radius)
-{
-    return int(std::ceil(radius * 4)) + 2;
-}
 
 QImage enhanced(const QImage& pixels, double brightness, double radius, int threads)
 {
-    plat::ColorControls controls;
-    controls.saturation = ImageShowAlert::kSaturation;
-    controls.brightness = brightness;
-    controls.contrast = ImageShowAlert::kContrast;
-    const plat::UnsharpMask sharpen{radius, ImageShowAlert::kSharpenIntensity};
-    const auto whole = [&](const QImage& image) { return sharpen.apply(controls.apply(image)); };
-
-    const int overlap = overlapRows(radius);
-    const int count = std::clamp(threads > 0 ? threads : QThread::idealThreadCount(), 1, 64);
-    const int bandRows = (pixels.height() + count - 1) / count;
-    if (count == 1 || bandRows <= 2 * overlap)
-        return whole(pixels);
-
-    QImage out(pixels.size(), pixels.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    std::vector<std::future<void>> bands;
-    for (int top = 0; top < pixels.height(); top += bandRows) {
-        const int rows = std::min(bandRows, pixels.height() - top);
-        bands.push_back(std::async(std::launch::async, [&, top, rows] {
-            const int from = std::max(0, top - overlap);
-            const int to = std::min(pixels.height(), top + rows + overlap);
-            const QImage band = whole(pixels.copy(0, from, pixels.width(), to - from)).convertToFormat(out.format());
-            for (int y = 0; y < rows; ++y)
-                std::copy_n(band.constScanLine(top - from + y), out.bytesPerLine(), out.scanLine(top + y));
-        }));
-    }
-    for (auto& band : bands)
-        band.get();
-    return out;
+    plat::ColorSharpen filter;
+    filter.controls.saturation = ImageShowAlert::kSaturation;
+    filter.controls.brightness = brightness;
+    filter.controls.contrast = ImageShowAlert::kContrast;
+    filter.sharpen = plat::UnsharpMask{radius, ImageShowAlert::kSharpenIntensity};
+    return filter.apply(pixels, threads);
 }
 
 } // namespace

@@ -65,9 +65,9 @@ public:
     // the 8-bit sRGB-encoded values as they are (no linearisation), each taken as 0..1; the colour
     // controls clamp to 0..1 once, after all three steps, and round to 8 bits; the unsharp mask
     // works on those 8-bit values in floating point, then clamps to 0..255 and rounds. Alpha is
-    // kept. Bands of the picture are done on `threads` threads (0: one per core) with overlaps
-    // wide enough that the result is the same byte for byte. The result is upright, scale 1. Any
-    // thread.
+    // kept. Both run in one pass over strips of rows (plat::ColorSharpen), shared out to `threads`
+    // threads (0: one per core); the result is the same byte for byte on any number. The result is
+    // upright, scale 1. Any thread.
     static plat::Image sarpen(const plat::Image& picture, int threads = 0);
     // The second chain (brightness 0.2, radius 3.5); nothing in the app calls it.
     static plat::Image g8_blackAndWhite(const plat::Image& picture, int threads = 0);

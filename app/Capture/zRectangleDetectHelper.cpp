@@ -6,6 +6,7 @@
 #include "Capture/zBorderTransformParam.h"
 #include "platform/graphics/ImageCodec.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/PixelBufferPool.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/vision/ColorControls.h"
@@ -45,6 +46,34 @@ QImage croppedToExtent(const QImage& image, const QRectF& extent, QPointF* origi
     *origin = QPointF(left, bottom);
     // Core Image y runs upwards from the bottom row; scan lines run down from the top one.
     return image.copy(int(left), int(image.height() - top), int(right - left), int(top - bottom));
+}
+
+// The pixels (stored grid, origin top-left) that correcting a picture of the size to the feature
+// reads: the corners' bounding box with two pixels more on each side, for the bilinear samples
+// of the outermost result pixels and their rounding, cut to the picture. Samples beyond the
+// picture repeat its border pixels, which the region then holds too. Empty when the corners are
+// not finite or the box misses the picture.
+QRect correctionReadRegion(const plat::RectangleFeature& feature, QSize size)
+{
+    const QPointF corners[] = {feature.topLeft, feature.topRight, feature.bottomLeft, feature.bottomRight};
+    double left = corners[0].x(), right = left, bottom = corners[0].y(), top = bottom;
+    for (const QPointF& p : corners) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return {};
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        bottom = std::min(bottom, p.y());
+        top = std::max(top, p.y());
+    }
+    constexpr double kMargin = 2;
+    const double x0 = std::max(0.0, std::floor(left) - kMargin);
+    const double x1 = std::min(double(size.width()), std::ceil(right) + kMargin);
+    // Core Image y runs upwards from the bottom row; rows run down from the top one.
+    const double y0 = std::max(0.0, std::floor(size.height() - top) - kMargin);
+    const double y1 = std::min(double(size.height()), std::ceil(size.height() - bottom) + kMargin);
+    if (!(x1 > x0 && y1 > y0))
+        return {};
+    return QRect(int(x0), int(y0), int(x1 - x0), int(y1 - y0));
 }
 
 } // namespace
@@ -91,12 +120,21 @@ std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuff
     if (!isPositive(guideWidth) || !isPositive(guideHeight) || !isPositive(screenWidth))
         return std::nullopt;
 
-    // Upright: this path honours the still's orientation tag.
-    const plat::Image picture = plat::ImageCodec::decode(plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
-    if (picture.isNull())
-        return std::nullopt;
-    const double pictureWidth = picture.size().width();
-    const double pictureHeight = picture.size().height();
+    // Upright: this path honours the still's orientation tag. A JPEG still's size and tag come from
+    // its headers, and only the band's part of it is decoded; other data is decoded whole.
+    const QByteArray data = plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer);
+    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(data);
+    plat::Image whole;
+    QSize picture;
+    if (info) {
+        picture = plat::uprightSize(info->pixelSize, info->orientation);
+    } else {
+        whole = plat::ImageCodec::decode(data);
+        if (whole.isNull())
+            return std::nullopt;
+        picture = whole.uprightPixels().size();
+    }
+    const double pictureWidth = picture.width();
 
     const double ratio = screenWidth / guideWidth;
     const double cropWidth = std::trunc(pictureWidth) / ratio;
@@ -107,12 +145,33 @@ std::optional<plat::Image> zRectangleDetectHelper::getCropImageFromKuangWithBuff
     // Whole pixels, halved in integer arithmetic (towards zero).
     const long long offsetX = static_cast<long long>(std::trunc(pictureWidth - cropWidth)) / 2;
 
-    plat::ImageContext context(cropSize, false, 1.0);
-    context.drawImage(picture, QRectF(double(-offsetX), 0, pictureWidth, pictureHeight));
-    plat::Image band = context.image();
+    // The band's pixels are the picture's, moved left by the offset; where the picture does not
+    // reach, they are transparent (premultiplied, as a drawing canvas holds them).
+    const QSize bandSize = plat::ImageContext::pixelSize(cropSize, 1.0);
+    if (bandSize.isEmpty())
+        return std::nullopt;
+    const QRect inPicture = QRect(QPoint(int(offsetX), 0), bandSize) & QRect(QPoint(), picture);
+    QImage piece;
+    if (!inPicture.isEmpty()) {
+        piece = info ? plat::Image(plat::ImageCodec::decodeStoredPixelsIn(
+                                       data, plat::storedRect(inPicture, info->pixelSize, info->orientation)),
+                                   1.0, info->orientation)
+                           .uprightPixels()
+                     : whole.uprightPixels().copy(inPicture);
+        if (piece.isNull())
+            return std::nullopt;
+        piece = std::move(piece).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (piece.size() == bandSize)
+            return plat::Image(std::move(piece), 1.0);
+    }
+    QImage band = plat::pooledImage(bandSize, QImage::Format_ARGB32_Premultiplied);
     if (band.isNull())
         return std::nullopt;
-    return band;
+    band.fill(Qt::transparent);
+    const int left = inPicture.x() - int(offsetX);
+    for (int y = 0; y < piece.height(); ++y)
+        std::copy_n(piece.constScanLine(y), 4 * piece.width(), band.scanLine(y) + 4 * left);
+    return plat::Image(std::move(band), 1.0);
 }
 
 std::optional<plat::Image> zRectangleDetectHelper::perspectiveImageFromSampleBuffer(const plat::SampleBuffer& buffer,
@@ -149,27 +208,44 @@ std::optional<plat::Image> zRectangleDetectHelper::otherPerspectiveImageFromSamp
 {
     if (!buffer.isValid())
         return std::nullopt;
-    QImage image = buffer.stillPixels();
-    if (image.isNull())
-        return std::nullopt;
+    const QByteArray jpeg = plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer);
+    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(jpeg);
+    QImage image;
     if (feature) {
-        image = correctPerspectiveForImage(image, *feature);
+        // Only the part of the still the correction reads is decoded, and the feature moves with it.
+        std::optional<plat::RectangleFeature> local = feature;
+        if (info) {
+            const QRect region = correctionReadRegion(*feature, info->pixelSize);
+            if (!region.isEmpty())
+                image = plat::ImageCodec::decodeStoredPixelsIn(jpeg, region);
+            if (!image.isNull()) {
+                const QPointF shift(-region.x(), -(info->pixelSize.height() - region.y() - region.height()));
+                for (QPointF* corner : {&local->topLeft, &local->topRight, &local->bottomLeft, &local->bottomRight})
+                    *corner += shift;
+            }
+        }
+        if (image.isNull()) {
+            image = buffer.stillPixels();
+            local = feature;
+        }
         if (image.isNull())
             return std::nullopt;
+        image = correctPerspectiveForImage(image, *local);
+    } else {
+        image = buffer.stillPixels();
     }
+    if (image.isNull())
+        return std::nullopt;
 
     // The grid turned upright as the camera's orientation tag says: a phone's landscape grid a
     // quarter clockwise, a webcam's upright grid not at all.
-    const std::optional<plat::ImageCodec::JpegInfo> info = plat::ImageCodec::probeJpeg(
-        plat::SampleBuffer::jpegStillImageNSDataRepresentation(buffer));
-    const plat::Image stored(image, 1.0, info ? info->orientation : plat::ImageOrientation::Up);
-    const QSizeF upright = stored.size();
-    plat::ImageContext context(upright, false, 1.0);
-    context.drawImage(stored, QRectF(QPointF(), upright));
-    plat::Image picture = context.image();
-    if (picture.isNull())
+    // The pixels as a transparent canvas would hold them with the upright picture drawn on it:
+    // premultiplied, turned by whole quarters without resampling.
+    const plat::Image stored(std::move(image), 1.0, info ? info->orientation : plat::ImageOrientation::Up);
+    QImage upright = stored.uprightPixels().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (upright.isNull())
         return std::nullopt;
-    return picture;
+    return plat::Image(std::move(upright), 1.0);
 }
 
 double zRectangleDetectHelper::distanceFromPoint(const QPointF& point, const QPointF& toPoint)

@@ -66,7 +66,8 @@ public:
                                                                        bool stillimgoutput);
 
     // The still as an upright picture, for capture with automatic cropping: the stored pixel grid,
-    // perspective-corrected to the feature when one is given (found on this same grid), then
+    // perspective-corrected to the feature when one is given (found on this same grid; then only
+    // the part of the still the correction reads is decoded), then
     // turned upright as the still's orientation tag says (a phone's landscape still, tagged to be
     // turned a quarter clockwise, comes out as the corrected grid's height × width; a still
     // without a tag stays as it is); scale 1. Nothing for an invalid buffer, undecodable data or

@@ -31,8 +31,7 @@ public:
     // The pixels of a video frame (ARGB32 or RGB32); null for a still or an invalid buffer.
     const QImage& imageBuffer() const { return pixels_; }
     // A still's stored pixel grid: its JPEG decoded without applying an orientation tag. Decoded
-    // on first use and shared by every copy of the buffer, so that the search on a still and the
-    // picture made from it decode it once. Null for a frame, an invalid buffer or data that cannot
+    // on first use and shared by every copy of the buffer. Null for a frame, an invalid buffer or data that cannot
     // be decoded. May be called from any thread.
     QImage stillPixels() const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSizeF>
 
 namespace plat {
@@ -21,8 +22,15 @@ constexpr qint64 kMaxPicturePixels = qint64(1) << 28;
 inline bool pictureSizeAllowed(qint64 width, qint64 height)
 {
     return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
+        width * height <= kMaxPicturePixels;
 }
+
+// The size of a picture stored as `stored` seen upright in the orientation.
+QSize uprightSize(QSize stored, ImageOrientation orientation);
+
+// The rectangle of a stored pixel grid of the size that holds the pixels of the rectangle of the
+// upright picture, with the pixels seen in the orientation; empty for an empty one.
+QRect storedRect(const QRect& upright, QSize stored, ImageOrientation orientation);
 
 // A picture: pixels, the orientation in which they are seen, and a scale (pixels per point).
 // Cheap to copy (the pixels are shared). A scale that is not a positive number counts as 1.
@@ -38,7 +46,7 @@ public:
     ImageOrientation orientation() const { return orientation_; }
     // The size in points as the picture is seen: turned by the orientation, divided by the scale.
     QSizeF size() const;
-    // The pixels turned upright.
+    // The pixels turned upright (32-bit pixels into a pooled picture, see PixelBufferPool.h).
     QImage uprightPixels() const;
 
 private:

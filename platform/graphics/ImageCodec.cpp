@@ -7,6 +7,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include "platform/graphics/PixelBufferPool.h"
+
 namespace plat::ImageCodec {
 
 namespace {
@@ -96,6 +98,36 @@ QImage readPixels(const QByteArray& data, bool applyOrientation)
         return {};
     reader.setAutoTransform(applyOrientation);
     return reader.read();
+}
+
+// The stored pixels of JPEG data at the given size (the full size, or one the decoder reduces to
+// itself), or the part of them in the clip (at full size), read into a pooled picture so that the
+// next still of the size reuses its memory. Within the reader's allocation limit only, as a plain
+// read would be.
+QImage readJpegPooled(const QByteArray& data, const JpegInfo& info, QSize size, const QRect& clip = QRect())
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    if (size != info.pixelSize)
+        reader.setScaledSize(size);
+    if (!clip.isNull()) {
+        reader.setClipRect(clip);
+        size = clip.size();
+    }
+    QImage image;
+    // The decoder writes 8-bit grey for one component, else 32-bit RGB, and keeps a picture of the
+    // size and format it writes.
+    const QImage::Format format = info.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    const qint64 bytes = qint64(size.width()) * size.height() * (format == QImage::Format_RGB32 ? 4 : 1);
+    const int limitMegabytes = QImageReader::allocationLimit();
+    if (limitMegabytes <= 0 || bytes <= (qint64(limitMegabytes) << 20))
+        image = pooledImage(size, format);
+    if (!reader.read(&image))
+        return {};
+    return image;
 }
 
 } // namespace
@@ -197,6 +229,8 @@ DecodedPicture decodeScaled(const QByteArray& data, const DecodeLimit& limit)
 
 QImage decodeStoredPixels(const QByteArray& data)
 {
+    if (const std::optional<JpegInfo> info = probeJpeg(data))
+        return readJpegPooled(data, *info, info->pixelSize);
     return readPixels(data, false);
 }
 
@@ -207,14 +241,17 @@ QImage decodeStoredPixelsReduced(const QByteArray& data, int denominator)
     const std::optional<JpegInfo> info = probeJpeg(data);
     if (!info)
         return {};
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
-    reader.setScaledSize(
+    return readJpegPooled(
+        data, *info,
         QSize(std::max(1, info->pixelSize.width() / denominator), std::max(1, info->pixelSize.height() / denominator)));
-    return reader.read();
+}
+
+QImage decodeStoredPixelsIn(const QByteArray& data, const QRect& rect)
+{
+    const std::optional<JpegInfo> info = probeJpeg(data);
+    if (!info || rect.isEmpty() || !QRect(QPoint(), info->pixelSize).contains(rect))
+        return {};
+    return readJpegPooled(data, *info, info->pixelSize, rect);
 }
 
 std::optional<JpegInfo> probeJpeg(const QByteArray& data)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include "platform/graphics/Image.h"
@@ -55,6 +56,10 @@ QImage decodeStoredPixels(const QByteArray& data);
 // the decoder works at 1/2, 1/4 or 1/8 scale itself, so the full-size picture is never made. A
 // denominator of 1 or less decodes at full size. A null picture for other data.
 QImage decodeStoredPixelsReduced(const QByteArray& data, int denominator);
+// The stored pixels of JPEG data inside the rectangle (pixels of the stored grid, origin top-left),
+// the same as cutting them out of the whole picture, without making the whole picture. A null
+// picture for other data or a rectangle not inside the stored grid.
+QImage decodeStoredPixelsIn(const QByteArray& data, const QRect& rect);
 
 // The JPEG data with an Exif segment holding the orientation tag, placed right after the start
 // marker as cameras write it; data that is not JPEG gives empty data. The data should carry no

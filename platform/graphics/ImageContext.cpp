@@ -25,17 +25,25 @@ ImageContext::ImageContext(const QSizeF& size, bool opaque, qreal scale)
     : scale_(std::isfinite(scale) && scale > 0 ? scale : 1.0)
     , painter_(std::make_unique<QPainter>())
 {
-    const int width = pixelsFor(size.width(), scale_);
-    const int height = pixelsFor(size.height(), scale_);
-    if (width <= 0 || height <= 0)
+    const QSize pixels = pixelSize(size, scale_);
+    if (pixels.isEmpty())
         return;
-    canvas_ = QImage(width, height, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    canvas_ = QImage(pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (canvas_.isNull())
         return; // too large to allocate: the context stays empty
     canvas_.fill(opaque ? Qt::black : Qt::transparent);
     painter_->begin(&canvas_);
     painter_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     painter_->scale(scale_, scale_);
+}
+
+QSize ImageContext::pixelSize(const QSizeF& size, qreal scale)
+{
+    const int width = pixelsFor(size.width(), scale);
+    const int height = pixelsFor(size.height(), scale);
+    if (width <= 0 || height <= 0)
+        return {};
+    return QSize(width, height);
 }
 
 ImageContext::~ImageContext()

@@ -19,6 +19,10 @@ namespace plat {
 class ImageContext {
 public:
     ImageContext(const QSizeF& size, bool opaque, qreal scale);
+    // The canvas's pixels for a context of that size and scale: the size times the scale, each side
+    // rounded up (a product off a whole number only by floating-point noise stays that number);
+    // empty when a side has no pixels.
+    static QSize pixelSize(const QSizeF& size, qreal scale);
     ~ImageContext();
     ImageContext(const ImageContext&) = delete;
     ImageContext& operator=(const ImageContext&) = delete;

@@ -1,18 +1,23 @@
 #include "platform/vision/ColorControls.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
+#include "platform/vision/detail/ColorLine.h"
 #include "platform/vision/detail/ImageMat.h"
 
 namespace plat {
 
 namespace {
 
-int toByte(double v)
+// lround(clamp(v, 0, 1) · 255) for a finite v, in a form the compiler can vectorise: the fraction
+// of a value in 0..255 is exact, so comparing it with one half rounds halves away from zero as
+// lround does.
+inline int toByte(double v)
 {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+    const double scaled = std::min(std::max(v, 0.0), 1.0) * 255.0;
+    const int whole = static_cast<int>(scaled);
+    return whole + (scaled - whole >= 0.5 ? 1 : 0);
 }
 
 // to[i] = clamp((from[i] · scale + offset) >> 16, 0, 255): a loop the compiler vectorises, built
@@ -26,7 +31,85 @@ void mapLinear(const uchar* from, uchar* to, int count, qint32 scale, qint32 off
         to[i] = static_cast<uchar>(std::clamp((from[i] * scale + offset) >> 16, 0, 255));
 }
 
+// Saturation, brightness and contrast per pixel, in the order and double arithmetic the header
+// gives (no fused multiply-adds: the vector build only widens the same operations).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void mapPerPixel(const QRgb* from, QRgb* to, int count, double s, double brightness, double contrast)
+{
+    for (int x = 0; x < count; ++x) {
+        const QRgb p = from[x];
+        const double r = qRed(p) / 255.0;
+        const double g = qGreen(p) / 255.0;
+        const double b = qBlue(p) / 255.0;
+        const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        const int red = toByte(((l + s * (r - l)) + brightness - 0.5) * contrast + 0.5);
+        const int green = toByte(((l + s * (g - l)) + brightness - 0.5) * contrast + 0.5);
+        const int blue = toByte(((l + s * (b - l)) + brightness - 0.5) * contrast + 0.5);
+        to[x] = (p & 0xff000000u) | (quint32(red) << 16) | (quint32(green) << 8) | quint32(blue);
+    }
+}
+
 } // namespace
+
+namespace vision_detail {
+
+ColorLine::ColorLine(const ColorControls& controls, QImage::Format format)
+    : controls_(controls)
+{
+    if (controls.saturation != 1.0)
+        return;
+    // With saturation 1 each channel depends on itself alone: one table per channel, each already
+    // shifted into place.
+    kind_ = Kind::Tables;
+    for (int c = 0; c < 256; ++c) {
+        const auto v = static_cast<quint32>(toByte((c / 255.0 + controls.brightness - 0.5) * controls.contrast + 0.5));
+        blue_[static_cast<size_t>(c)] = v;
+        green_[static_cast<size_t>(c)] = v << 8;
+        red_[static_cast<size_t>(c)] = v << 16;
+    }
+    if (format != QImage::Format_RGB32 || red_[255] != (255u << 16))
+        return;
+    // The mapping is linear and clamped, so where a fixed-point form of it gives the same byte for
+    // every value, every byte (the fixed 255 alpha included) goes through it in a loop the
+    // compiler vectorises.
+    const double a = controls.contrast, b = 255.0 * ((controls.brightness - 0.5) * controls.contrast + 0.5);
+    if (!(std::abs(a) < 256 && std::abs(b) < 65536))
+        return;
+    const auto scale = static_cast<qint32>(std::lround(a * 65536.0));
+    const auto offset = static_cast<qint32>(std::lround(b * 65536.0)) + 32768;
+    for (int c = 0; c < 256; ++c)
+        if (static_cast<quint32>(std::clamp((c * scale + offset) >> 16, 0, 255)) != blue_[static_cast<size_t>(c)])
+            return;
+    kind_ = Kind::Linear;
+    scale_ = scale;
+    offset_ = offset;
+}
+
+void ColorLine::map(const uchar* from, uchar* to, int count) const
+{
+    switch (kind_) {
+    case Kind::Linear:
+        mapLinear(from, to, 4 * count, scale_, offset_);
+        return;
+    case Kind::Tables: {
+        const auto* in = reinterpret_cast<const quint32*>(from);
+        auto* out = reinterpret_cast<quint32*>(to);
+        for (int x = 0; x < count; ++x) {
+            const quint32 p = in[x];
+            out[x] = (p & 0xff000000u) | red_[(p >> 16) & 0xffu] | green_[(p >> 8) & 0xffu] | blue_[p & 0xffu];
+        }
+        return;
+    }
+    case Kind::PerPixel:
+        mapPerPixel(reinterpret_cast<const QRgb*>(from), reinterpret_cast<QRgb*>(to), count, controls_.saturation,
+                    controls_.brightness, controls_.contrast);
+        return;
+    }
+}
+
+} // namespace vision_detail
 
 QImage ColorControls::apply(const QImage& image) const
 {
@@ -38,61 +121,9 @@ QImage ColorControls::apply(const QImage& image) const
         return {};
     out.setDotsPerMeterX(in.dotsPerMeterX());
     out.setDotsPerMeterY(in.dotsPerMeterY());
-    const int w = out.width();
-    const int h = out.height();
-
-    if (saturation == 1.0) {
-        // One table per channel, each already shifted into place.
-        std::array<quint32, 256> blue{}, green{}, red{};
-        for (int c = 0; c < 256; ++c) {
-            const auto v = static_cast<quint32>(toByte((c / 255.0 + brightness - 0.5) * contrast + 0.5));
-            blue[static_cast<size_t>(c)] = v;
-            green[static_cast<size_t>(c)] = v << 8;
-            red[static_cast<size_t>(c)] = v << 16;
-        }
-        if (in.format() == QImage::Format_RGB32 && red[255] == (255u << 16)) {
-            // The mapping is linear and clamped, so where a fixed-point form of it gives the same
-            // byte for every value, every byte (the fixed 255 alpha included) goes through it in a
-            // loop the compiler vectorises.
-            const double a = contrast, b = 255.0 * ((brightness - 0.5) * contrast + 0.5);
-            if (std::abs(a) < 256 && std::abs(b) < 65536) {
-                const auto scale = static_cast<qint32>(std::lround(a * 65536.0));
-                const auto offset = static_cast<qint32>(std::lround(b * 65536.0)) + 32768;
-                bool exact = true;
-                for (int c = 0; c < 256 && exact; ++c)
-                    exact = static_cast<quint32>(std::clamp((c * scale + offset) >> 16, 0, 255)) == blue[static_cast<size_t>(c)];
-                if (exact) {
-                    for (int y = 0; y < h; ++y)
-                        mapLinear(in.constScanLine(y), out.scanLine(y), 4 * w, scale, offset);
-                    return out;
-                }
-            }
-        }
-        for (int y = 0; y < h; ++y) {
-            const quint32* from = reinterpret_cast<const quint32*>(in.constScanLine(y));
-            quint32* to = reinterpret_cast<quint32*>(out.scanLine(y));
-            for (int x = 0; x < w; ++x) {
-                const quint32 p = from[x];
-                to[x] = (p & 0xff000000u) | red[(p >> 16) & 0xffu] | green[(p >> 8) & 0xffu] | blue[p & 0xffu];
-            }
-        }
-        return out;
-    }
-
-    const double s = saturation;
-    const auto channel = [&](double c, double l) { return toByte(((l + s * (c - l)) + brightness - 0.5) * contrast + 0.5); };
-    for (int y = 0; y < h; ++y) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(in.constScanLine(y));
-        QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const QRgb p = from[x];
-            const double r = qRed(p) / 255.0;
-            const double g = qGreen(p) / 255.0;
-            const double b = qBlue(p) / 255.0;
-            const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-            line[x] = qRgba(channel(r, l), channel(g, l), channel(b, l), qAlpha(p));
-        }
-    }
+    const vision_detail::ColorLine line(*this, in.format());
+    for (int y = 0; y < out.height(); ++y)
+        line.map(in.constScanLine(y), out.scanLine(y), out.width());
     return out;
 }
 

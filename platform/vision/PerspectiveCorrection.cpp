@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PixelBufferPool.h"
 #include "platform/vision/detail/ImageMat.h"
 
 namespace plat {
@@ -38,12 +39,11 @@ QImage PerspectiveCorrection::apply(const QImage& image) const
         return {};
 
     const QImage input = vision_detail::toFilterFormat(image);
-    QImage out(static_cast<int>(outW), static_cast<int>(outH), input.format());
+    QImage out = pooledImage(QSize(static_cast<int>(outW), static_cast<int>(outH)), input.format());
     if (out.isNull())
         return {};
     cv::Mat outMat = vision_detail::matOver(out);
-    cv::warpPerspective(vision_detail::matOver(input), outMat, transform, outMat.size(), cv::INTER_LINEAR,
-                        cv::BORDER_REPLICATE);
+    cv::warpPerspective(vision_detail::matOver(input), outMat, transform, outMat.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     return out;
 }
 

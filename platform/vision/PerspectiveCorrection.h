@@ -15,7 +15,7 @@ namespace plat {
 // right edge (topRight–bottomRight), each rounded to the nearest whole pixel. The quad's corners
 // map onto the result's outer pixel corners. Pixels are sampled bilinearly; samples outside the
 // picture repeat its border pixels. Alpha is carried along. The format is the picture's when it is
-// RGB32 or ARGB32, ARGB32 otherwise.
+// RGB32 or ARGB32, ARGB32 otherwise; the result is a pooled picture (PixelBufferPool.h). Any thread.
 //
 // A null picture, a corner that is not finite, a quad that is not convex (crossing edges, three
 // corners on a line, zero area), a size below one pixel or above 32767 pixels a side or 2^28

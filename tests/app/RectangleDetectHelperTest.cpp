@@ -16,6 +16,7 @@
 #include "Capture/zRectangleDetectHelper.h"
 #include "platform/capture/SampleBuffer.h"
 #include "platform/graphics/ImageCodec.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/ImageView.h"
 #include "support/ExifFixture.h"
 #include "support/TestEnvironment.h"
@@ -199,6 +200,25 @@ TEST(RectangleDetectHelper, AStillWithoutAFeatureBecomesTheWholePictureTurnedUpr
     }
 }
 
+TEST(RectangleDetectHelper, AStillTurnedUprightHasThePixelsOfItsDrawingOnATransparentCanvas)
+{
+    // Every orientation tag: the picture is, byte for byte, what drawing the stored grid upright on
+    // a transparent canvas of its upright size gives.
+    const QByteArray plain = jpegOf(sceneWithPage());
+    for (int tag = 1; tag <= 8; ++tag) {
+        SCOPED_TRACE(tag);
+        const QByteArray jpeg = withExifOrientation(plain, tag);
+        const Image stored(plat::ImageCodec::decodeStoredPixels(jpeg), 1.0, plat::ImageCodec::probeJpeg(jpeg)->orientation);
+        plat::ImageContext canvas(stored.size(), false, 1.0);
+        canvas.drawImage(stored, QRectF(QPointF(), stored.size()));
+        const std::optional<Image> upright = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(
+            SampleBuffer::fromJpegStill(jpeg), std::nullopt);
+        ASSERT_TRUE(upright.has_value());
+        EXPECT_EQ(upright->pixels(), canvas.image().pixels());
+        EXPECT_EQ(upright->pixels().format(), QImage::Format_ARGB32_Premultiplied);
+    }
+}
+
 TEST(RectangleDetectHelper, AStillWithAFeatureBecomesTheStraightenedPageUpright)
 {
     // A phone's still: the landscape grid, tagged to be turned a quarter clockwise.
@@ -209,6 +229,56 @@ TEST(RectangleDetectHelper, AStillWithAFeatureBecomesTheStraightenedPageUpright)
     EXPECT_EQ(page->pixels().size(), kCorrectedPage.transposed());
     EXPECT_EQ(page->scale(), 1.0);
     expectCorners(page->pixels(), quadrants::kBottomLeft, quadrants::kTopLeft, quadrants::kBottomRight, quadrants::kTopRight);
+}
+
+TEST(RectangleDetectHelper, AStillIsStraightenedFromThePartTheFeatureCoversAsFromTheWholeGrid)
+{
+    // Only the part of the still under the feature is decoded; the straightened page is the one
+    // the whole grid gives, but for rare pixels where the moved corners round a sample to the
+    // next 1/32 pixel. Features inside, reaching beyond two edges, and beyond the still entirely.
+    const QByteArray jpeg = withExifOrientation(jpegOf(sceneWithPage()), 6);
+    const RectangleFeature page = pageFeature();
+    const auto moved = [](RectangleFeature f, QPointF by) {
+        for (QPointF* corner : {&f.topLeft, &f.topRight, &f.bottomLeft, &f.bottomRight})
+            *corner += by;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        RectangleFeature feature;
+    };
+    const Case cases[] = {
+        {"inside", page},
+        {"beyond the left and top edges", moved(page, QPointF(-50, 45))},
+        {"beyond the right and bottom edges", moved(page, QPointF(45, -40))},
+        {"beyond the still", moved(page, QPointF(400, 0))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleBuffer still = SampleBuffer::fromJpegStill(jpeg);
+        const QImage whole = Image(zRectangleDetectHelper::correctPerspectiveForImage(still.stillPixels(), c.feature), 1.0,
+                                   ImageOrientation::Right)
+                                 .uprightPixels()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const std::optional<Image> fromPart = zRectangleDetectHelper::otherPerspectiveImageFromSampleBuffer(
+            SampleBuffer::fromJpegStill(jpeg), c.feature);
+        ASSERT_TRUE(fromPart.has_value());
+        const QImage part = fromPart->pixels();
+        ASSERT_EQ(part.size(), whole.size());
+        int differing = 0;
+        int largest = 0;
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                const QRgb a = part.pixel(x, y), b = whole.pixel(x, y);
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                differing += d > 0 ? 1 : 0;
+                largest = std::max(largest, d);
+            }
+        }
+        EXPECT_LE(differing, part.width() * part.height() / 500);
+        EXPECT_LE(largest, 16);
+    }
 }
 
 TEST(RectangleDetectHelper, PerspectiveImageFromAStillOrAFrameIsTheStraightenedPageAsItLies)
@@ -402,6 +472,50 @@ TEST_F(GuideFrameCrop, UnusableFrameSizesGiveNothing)
     for (const QRectF& frame : frames) {
         SCOPED_TRACE(frame.width());
         EXPECT_FALSE(zRectangleDetectHelper::getCropImageFromKuangWithBuffer(still, frame).has_value());
+    }
+}
+
+TEST(RectangleDetectHelper, TheGuideBandIsThePictureDrawnUprightOnATransparentCanvasForEveryTagAndFrame)
+{
+    // The band decoded from the still's part alone against the whole upright picture drawn at
+    // (-offsetX, 0) on a transparent canvas of the band's size: every orientation tag, a frame
+    // narrower than the screen, one wider (the picture does not fill the band's sides) and one so
+    // tall that the band reaches below the picture; colour and grey JPEG, and PNG data.
+    testenv::ScreenProfileScope screen(QStringLiteral("iphone"));
+    const double screenWidth = plat::ScreenProfile::current().size.width();
+    const QImage colour = sceneWithPage();
+    struct Still {
+        const char* name;
+        QByteArray plain;
+        bool tagged;
+    };
+    const Still stills[] = {
+        {"colour JPEG", jpegOf(colour), true},
+        {"grey JPEG", jpegOf(colour.convertToFormat(QImage::Format_Grayscale8)), true},
+        {"PNG", plat::ImageCodec::encodePng(colour), false},
+    };
+    const QRectF frames[] = {{20, 150, screenWidth / 1.3, screenWidth / 1.3 * 297 / 210},
+                             {0, 0, screenWidth * 1.25, screenWidth * 0.5},
+                             {0, 0, screenWidth * 0.9, screenWidth * 2.5}};
+    for (const Still& still : stills) {
+        for (int tag = still.tagged ? 1 : 0; tag <= (still.tagged ? 8 : 0); ++tag) {
+            const QByteArray data = tag ? withExifOrientation(still.plain, tag) : still.plain;
+            const Image picture = plat::ImageCodec::decode(data);
+            for (const QRectF& frame : frames) {
+                SCOPED_TRACE(testing::Message()
+                             << still.name << ", tag " << tag << ", frame " << frame.width() << " x " << frame.height());
+                const double cropWidth = std::trunc(picture.size().width()) / (screenWidth / frame.width());
+                const QSizeF cropSize(cropWidth, frame.height() / frame.width() * std::trunc(cropWidth));
+                const long long offsetX = static_cast<long long>(std::trunc(picture.size().width() - cropWidth)) / 2;
+                plat::ImageContext canvas(cropSize, false, 1.0);
+                canvas.drawImage(picture, QRectF(QPointF(double(-offsetX), 0), picture.size()));
+                const std::optional<Image> band = zRectangleDetectHelper::getCropImageFromKuangWithBuffer(
+                    SampleBuffer::fromJpegStill(data), frame);
+                ASSERT_TRUE(band.has_value());
+                EXPECT_EQ(band->pixels(), canvas.image().pixels());
+                EXPECT_EQ(band->pixels().format(), QImage::Format_ARGB32_Premultiplied);
+            }
+        }
     }
 }
 

@@ -282,3 +282,29 @@ TEST(ImageCodec, TheProbeReadsTheFrameOfJpegsAPdfCanHoldAndTurnsAwayTheRest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ImageCodec, APartOfAJpegIsTheSameAsCuttingItOutOfTheWholePicture)
+{
+    // Colour (with halved chroma, as cameras write it) and grey; parts at the edges and inside,
+    // not on the coder's 8- or 16-pixel blocks.
+    for (bool grey : {false, true}) {
+        const QImage picture = grey ? detailedPicture(403, 301).convertToFormat(QImage::Format_Grayscale8)
+                                    : detailedPicture(403, 301);
+        const QByteArray jpeg = codec::encodeJpeg(picture, 0.8);
+        const QImage whole = codec::decodeStoredPixels(jpeg).copy();
+        for (const QRect& part : {QRect(0, 0, 403, 301), QRect(0, 0, 17, 9), QRect(101, 37, 211, 190), QRect(390, 290, 13, 11),
+                                  QRect(5, 0, 398, 300)}) {
+            SCOPED_TRACE(testing::Message() << grey << " " << part.x() << "," << part.y() << " " << part.width() << "x"
+                                            << part.height());
+            const QImage cut = codec::decodeStoredPixelsIn(jpeg, part);
+            EXPECT_EQ(cut, whole.copy(part));
+        }
+        EXPECT_TRUE(codec::decodeStoredPixelsIn(jpeg, QRect(400, 0, 4, 10)).isNull()); // beyond the right edge
+        EXPECT_TRUE(codec::decodeStoredPixelsIn(jpeg, QRect(10, 10, 0, 5)).isNull());
+    }
+    EXPECT_TRUE(codec::decodeStoredPixelsIn(codec::encodePng(detailedPicture(20, 20)), QRect(0, 0, 5, 5)).isNull());
+}
+
+} // namespace

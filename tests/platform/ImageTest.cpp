@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
+
+#include <QTransform>
 
 #include "platform/graphics/Image.h"
 
@@ -86,6 +89,83 @@ TEST(Image, ANullPictureHasNoSizeAndNoPixels)
     EXPECT_EQ(image.size(), QSizeF(0, 0));
     EXPECT_TRUE(image.uprightPixels().isNull());
     EXPECT_TRUE(Image().isNull());
+}
+
+// Qt's own turns and flips, as the upright pixels were first made.
+QImage turnedByQt(const QImage& pixels, ImageOrientation orientation)
+{
+    const auto turn = [&](int degrees) { return pixels.transformed(QTransform().rotate(degrees)); };
+    switch (orientation) {
+    case ImageOrientation::Up:
+        return pixels;
+    case ImageOrientation::Down:
+        return turn(180);
+    case ImageOrientation::Left:
+        return turn(270);
+    case ImageOrientation::Right:
+        return turn(90);
+    case ImageOrientation::UpMirrored:
+        return pixels.mirrored(true, false);
+    case ImageOrientation::DownMirrored:
+        return pixels.mirrored(false, true);
+    case ImageOrientation::LeftMirrored:
+        return turn(90).mirrored(true, false);
+    case ImageOrientation::RightMirrored:
+        return turn(90).mirrored(false, true);
+    }
+    return {};
+}
+
+const ImageOrientation kAllOrientations[] = {
+    ImageOrientation::Up,         ImageOrientation::Down,         ImageOrientation::Left,         ImageOrientation::Right,
+    ImageOrientation::UpMirrored, ImageOrientation::DownMirrored, ImageOrientation::LeftMirrored, ImageOrientation::RightMirrored,
+};
+
+// Every pixel different, over several 64-pixel tiles and a part of one, with padding after
+// each scan line.
+QImage distinctPixels(QImage::Format format, std::vector<uchar>& memory)
+{
+    const int w = 150, h = 67, bytesPerLine = 4 * w + 12;
+    memory.assign(size_t(bytesPerLine) * h, 0);
+    QImage image(memory.data(), w, h, bytesPerLine, format);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x, y, (x * 7 + y) % 256, 128 + (x + y) % 128));
+    return image;
+}
+
+TEST(Image, UprightPixelsAreQtsOwnTurnsAndFlipsPixelForPixel)
+{
+    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_Grayscale8}) {
+        std::vector<uchar> memory;
+        const QImage stored = format == QImage::Format_Grayscale8
+            ? distinctPixels(QImage::Format_RGB32, memory).convertToFormat(format)
+            : distinctPixels(format, memory);
+        for (ImageOrientation orientation : kAllOrientations) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", orientation " << int(orientation));
+            const QImage upright = Image(stored, 1.0, orientation).uprightPixels();
+            const QImage expected = turnedByQt(stored, orientation);
+            ASSERT_EQ(upright.size(), expected.size());
+            EXPECT_EQ(upright.format(), expected.format());
+            EXPECT_EQ(upright, expected);
+        }
+    }
+}
+
+TEST(Image, TheStoredRectangleHoldsThePixelsOfTheUprightOne)
+{
+    std::vector<uchar> memory;
+    const QImage stored = distinctPixels(QImage::Format_RGB32, memory);
+    for (ImageOrientation orientation : kAllOrientations) {
+        const QImage upright = Image(stored, 1.0, orientation).uprightPixels();
+        for (const QRect& part : {QRect(0, 0, 1, 1), QRect(3, 5, 40, 20), QRect(QPoint(), upright.size()), QRect(10, 0, 7, 1)}) {
+            SCOPED_TRACE(testing::Message() << "orientation " << int(orientation) << ", " << part.x() << "," << part.y() << " "
+                                            << part.width() << "x" << part.height());
+            const QRect inStored = plat::storedRect(part, stored.size(), orientation);
+            EXPECT_EQ(Image(stored.copy(inStored), 1.0, orientation).uprightPixels(), upright.copy(part));
+        }
+    }
+    EXPECT_TRUE(plat::storedRect(QRect(), stored.size(), ImageOrientation::Right).isEmpty());
 }
 
 } // namespace

@@ -48,11 +48,12 @@ public:
         QJsonArray rows;
         for (int i = 0; i < kPageSize; ++i) {
             const qint64 n = (page - 1) * kPageSize + i + 1;
-            rows.append(QJsonObject{{"id", n},
-                                    {"car_number", QStringLiteral("粤B·%1").arg(10000 + n)},
-                                    {"workordernum", QStringLiteral("WX20240601%1").arg(n, 3, 10, QLatin1Char('0'))},
-                                    {"realname", QStringLiteral("陈静")},
-                                    {"fmtcar_jcdatetime", QStringLiteral("2024-06-01 08:%1").arg(n % 60, 2, 10, QLatin1Char('0'))}});
+            rows.append(
+                QJsonObject{{"id", n},
+                            {"car_number", QStringLiteral("粤B·%1").arg(10000 + n)},
+                            {"workordernum", QStringLiteral("WX20240601%1").arg(n, 3, 10, QLatin1Char('0'))},
+                            {"realname", QStringLiteral("陈静")},
+                            {"fmtcar_jcdatetime", QStringLiteral("2024-06-01 08:%1").arg(n % 60, 2, 10, QLatin1Char('0'))}});
         }
         const QJsonObject reply{{"errorCode", 0}, {"responseData", QJsonObject{{"results", rows}}}};
         if (answer)

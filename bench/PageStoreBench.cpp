@@ -41,9 +41,9 @@ constexpr int k12MpGrain = 12;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 struct Setup {
-    QString work;           // scratch folder for output files
-    QStringList names;      // the stored pages, in capture order
-    QStringList pictures;   // their picture files (JPEG data)
+    QString work; // scratch folder for output files
+    QStringList names; // the stored pages, in capture order
+    QStringList pictures; // their picture files (JPEG data)
     qint64 smallestPage = 0;
     qint64 largestPage = 0;
     double meanPageBytes = 0;
@@ -75,8 +75,7 @@ QImage pagePicture(QSize size, quint32 seed, int grain)
             const quint32 r = next();
             const int n = int(r % (2 * grain + 1)) - grain;
             const int c = int((r >> 8) % 5) - 2;
-            line[x] = qRgb(std::clamp(light + n + c, 0, 255), std::clamp(light + n, 0, 255),
-                           std::clamp(light + n - c, 0, 255));
+            line[x] = qRgb(std::clamp(light + n + c, 0, 255), std::clamp(light + n, 0, 255), std::clamp(light + n - c, 0, 255));
         }
     }
     return image;
@@ -158,7 +157,7 @@ void BM_ComposeProcess(benchmark::State& state)
 {
     const QString self = QCoreApplication::applicationFilePath();
     const QStringList arguments{"--compose", QString::number(state.range(0)), "--documents", plat::documentsDirectory(),
-                                "--out", setup.work + "/ours-process.pdf"};
+                                "--out",     setup.work + "/ours-process.pdf"};
     for (auto _ : state) {
         if (!runProcess(self, arguments)) {
             state.SkipWithError("composing process failed");
@@ -208,7 +207,11 @@ void BM_Save12MpPage(benchmark::State& state)
 BENCHMARK(BM_ComposeInProcess)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_ComposeProcess)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Img2pdfProcess)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Save12MpPage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(7)
+BENCHMARK(BM_Save12MpPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 
 // Keeps what the console shows, for the table at the end.
@@ -263,10 +266,10 @@ struct Memory {
 std::optional<Memory> measureMemory(int pages)
 {
     QByteArray out;
-    if (!runProcess(QCoreApplication::applicationFilePath(),
-                    {"--compose", QString::number(pages), "--documents", plat::documentsDirectory(), "--out",
-                     setup.work + "/memory.pdf"},
-                    &out))
+    if (!runProcess(
+            QCoreApplication::applicationFilePath(),
+            {"--compose", QString::number(pages), "--documents", plat::documentsDirectory(), "--out", setup.work + "/memory.pdf"},
+            &out))
         return std::nullopt;
     Memory m;
     for (const QByteArray& field : out.trimmed().split(' ')) {
@@ -289,11 +292,13 @@ void printTable(const CollectingReporter& reporter)
         const std::optional<benchmark::BenchmarkReporter::Run> run = reporter.find(name);
         return run ? run->GetAdjustedRealTime() : -1;
     };
-    std::printf("\nPage store benchmark: %d stored pages of %dx%d pixels, %.0f KB on average (%.0f to %.0f KB)\n\n",
-                kMaxPages, kPagePixels.width(), kPagePixels.height(), setup.meanPageBytes / 1000.0,
-                double(setup.smallestPage) / 1000.0, double(setup.largestPage) / 1000.0);
-    std::printf("| pages | ours in-process ms | ours process ms | img2pdf process ms | img2pdf/ours (process) | img2pdf/ours (in-process) |\n");
-    std::printf("|------:|-------------------:|----------------:|-------------------:|-----------------------:|--------------------------:|\n");
+    std::printf("\nPage store benchmark: %d stored pages of %dx%d pixels, %.0f KB on average (%.0f to %.0f KB)\n\n", kMaxPages,
+                kPagePixels.width(), kPagePixels.height(), setup.meanPageBytes / 1000.0, double(setup.smallestPage) / 1000.0,
+                double(setup.largestPage) / 1000.0);
+    std::printf("| pages | ours in-process ms | ours process ms | img2pdf process ms | img2pdf/ours (process) | img2pdf/ours "
+                "(in-process) |\n");
+    std::printf("|------:|-------------------:|----------------:|-------------------:|-----------------------:|------------------"
+                "--------:|\n");
     for (const int pages : {20, 80}) {
         const std::string arg = "/" + std::to_string(pages) + "/min_time:2.000/real_time";
         const double ours = ms("BM_ComposeInProcess" + arg);
@@ -317,7 +322,8 @@ void printTable(const CollectingReporter& reporter)
                     pdf + 50, peak <= pdf + 50 ? "yes" : "NO");
     }
 
-    const std::optional<benchmark::BenchmarkReporter::Run> save = reporter.find("BM_Save12MpPage/iterations:1/repeats:7/real_time_median");
+    const std::optional<benchmark::BenchmarkReporter::Run> save = reporter.find(
+        "BM_Save12MpPage/iterations:1/repeats:7/real_time_median");
     if (save) {
         const auto counter = [&](const char* name) {
             const auto it = save->counters.find(name);

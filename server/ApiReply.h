@@ -35,7 +35,9 @@ enum ErrorCode : int {
 class ApiError : public std::exception {
 public:
     ApiError(ErrorCode code, QString message)
-        : code_(code), message_(std::move(message)), what_(message_.toStdString())
+        : code_(code)
+        , message_(std::move(message))
+        , what_(message_.toStdString())
     {
     }
     ErrorCode code() const { return code_; }

@@ -43,12 +43,11 @@ CREATE INDEX IF NOT EXISTS uploads_by_order ON uploads(workorder_id, uploaded_at
 
 // The order-list filters, shared by the row and the count query. The plate is compared without
 // its middle dot and blanks and without regard to the case of Latin letters.
-constexpr const char* kOrderFilter =
-    " WHERE (?1 = '' OR instr(lower(replace(replace(car_number, '·', ''), ' ', '')),"
-    "                         lower(replace(replace(?1, '·', ''), ' ', ''))) > 0)"
-    "   AND (?2 IS NULL OR status = ?2)"
-    "   AND (?3 IS NULL OR status <= ?3)"
-    "   AND (?4 IS NULL OR worker_id = ?4)";
+constexpr const char* kOrderFilter = " WHERE (?1 = '' OR instr(lower(replace(replace(car_number, '·', ''), ' ', '')),"
+                                     "                         lower(replace(replace(?1, '·', ''), ' ', ''))) > 0)"
+                                     "   AND (?2 IS NULL OR status = ?2)"
+                                     "   AND (?3 IS NULL OR status <= ?3)"
+                                     "   AND (?4 IS NULL OR worker_id = ?4)";
 
 constexpr const char* kOrderColumns =
     "SELECT id, workordernum, car_number, adviser, entry_time, status, worker_id FROM workorders";
@@ -205,10 +204,7 @@ std::int64_t Database::addWorkOrder(const WorkOrder& order)
     SqlStatement statement(db_,
                            "INSERT INTO workorders (workordernum, car_number, adviser, entry_time, status, worker_id)"
                            " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-    statement.bind(1, order.workordernum)
-        .bind(2, order.carNumber)
-        .bind(4, order.entryTime)
-        .bind(5, std::int64_t(order.status));
+    statement.bind(1, order.workordernum).bind(2, order.carNumber).bind(4, order.entryTime).bind(5, std::int64_t(order.status));
     if (order.adviser.isNull())
         statement.bindNull(3);
     else
@@ -233,8 +229,8 @@ Page<WorkOrder> Database::workOrders(const OrderQuery& query)
 {
     std::lock_guard lock(mutex_);
     Page<WorkOrder> page;
-    const std::string rowsSql =
-        std::string(kOrderColumns) + kOrderFilter + " ORDER BY entry_time DESC, id DESC LIMIT ?5 OFFSET ?6";
+    const std::string rowsSql = std::string(kOrderColumns) + kOrderFilter +
+        " ORDER BY entry_time DESC, id DESC LIMIT ?5 OFFSET ?6";
     SqlStatement rows(db_, rowsSql.c_str());
     bindOrderFilter(rows, query);
     rows.bind(5, query.limit).bind(6, query.offset);

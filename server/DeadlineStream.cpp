@@ -65,7 +65,10 @@ SteadyClock::time_point StopSignal::deadline() const
 }
 
 DeadlineStream::DeadlineStream(int socket, const ConnectionLimits& limits, const StopSignal& stop)
-    : socket_(socket), limits_(limits), stop_(stop), lastRead_(SteadyClock::now())
+    : socket_(socket)
+    , limits_(limits)
+    , stop_(stop)
+    , lastRead_(SteadyClock::now())
 {
 }
 

@@ -48,8 +48,8 @@ QByteArray demoPdf(const QStringList& lines)
     pdf.append("xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n");
     for (const qsizetype offset : offsets)
         pdf.append(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
-    pdf.append("trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-               + QByteArray::number(xref) + "\n%%EOF\n");
+    pdf.append("trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+               QByteArray::number(xref) + "\n%%EOF\n");
     return pdf;
 }
 

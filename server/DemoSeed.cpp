@@ -37,9 +37,8 @@ constexpr std::array<const char*, 6> kTemplates{"维修委托书", "结算单", 
 // Statuses of the demo orders from the oldest to the newest: older orders are further along,
 // and the three oldest are archived (7), which the app's list leaves out. Sixty orders fill three
 // pages of the whole workshop and two of the first worker's own.
-constexpr std::array<int, 60> kStatuses{7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5, 5, 4,
-                                        4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3, 2, 2, 2, 2, 2,
-                                        2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr std::array<int, 60> kStatuses{7, 7, 7, 6, 6, 6, 6, 6, 6, 6, 6, 5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3,
+                                        3, 3, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // Which worker each order goes to, in turns of five: the first worker gets two of every five
 // orders, the others one each.
@@ -54,7 +53,10 @@ const QString kSharedPlatePrefix = QStringLiteral("粤B·88");
 // taken with a plain remainder.
 class Draw {
 public:
-    explicit Draw(std::uint32_t seed) : engine_(seed) {}
+    explicit Draw(std::uint32_t seed)
+        : engine_(seed)
+    {
+    }
     int below(int bound) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(bound)); }
     QChar pick(const QString& choices) { return choices.at(below(static_cast<int>(choices.size()))); }
 
@@ -108,9 +110,9 @@ QString timeText(const QDateTime& when)
 }
 
 struct DemoUpload {
-    int status;          // the newest order of 8001 in this status gets the uploads
+    int status; // the newest order of 8001 in this status gets the uploads
     int templateIndex;
-    int workerIndex;     // -1: the order's own worker
+    int workerIndex; // -1: the order's own worker
     int minutesAfterEntry;
 };
 
@@ -155,8 +157,8 @@ bool seedDemo(Database& database, const UploadStore& uploads, const QDateTime& n
                 WorkOrder order;
                 const QDateTime entered = entryTime(draw, count - 1 - k, now);
                 order.entryTime = timeText(entered);
-                order.workordernum = QStringLiteral("WX") + entered.toString(QStringLiteral("yyyyMMdd"))
-                    + QString::number(k + 1).rightJustified(3, QLatin1Char('0'));
+                order.workordernum = QStringLiteral("WX") + entered.toString(QStringLiteral("yyyyMMdd")) +
+                    QString::number(k + 1).rightJustified(3, QLatin1Char('0'));
                 do {
                     order.carNumber = k % 7 == 3 ? sharedPrefixPlate(draw) : plateNumber(draw);
                 } while (!plates.insert(order.carNumber).second);
@@ -184,8 +186,7 @@ bool seedDemo(Database& database, const UploadStore& uploads, const QDateTime& n
                 const WorkOrder* target = newestOfFirst ? newestOfFirst : newest;
                 if (!target)
                     continue;
-                const std::int64_t uploader =
-                    plan.workerIndex < 0 ? *target->workerId : workerIds[plan.workerIndex];
+                const std::int64_t uploader = plan.workerIndex < 0 ? *target->workerId : workerIds[plan.workerIndex];
                 QDateTime when = QDateTime::fromString(target->entryTime, QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                      .addSecs(plan.minutesAfterEntry * 60);
                 if (when > now)

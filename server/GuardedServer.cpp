@@ -57,8 +57,8 @@ void GuardedServer::beginStop()
 
 bool GuardedServer::keepsOpen(const Connection& connection) const
 {
-    return connection.headRead && !connection.refusal && connection.stream.bodyComplete() && !connection.lastRequest
-        && !stop_.raised();
+    return connection.headRead && !connection.refusal && connection.stream.bodyComplete() && !connection.lastRequest &&
+        !stop_.raised();
 }
 
 bool GuardedServer::process_and_close_socket(socket_t sock)

@@ -76,8 +76,8 @@ std::optional<std::string> MultipartReader::boundaryOf(const std::string& conten
     for (const auto& [key, value] : params) {
         if (key != "boundary")
             continue;
-        if (value.empty() || value.size() > 70 || value.back() == ' '
-            || !std::all_of(value.begin(), value.end(), isBoundaryCharacter))
+        if (value.empty() || value.size() > 70 || value.back() == ' ' ||
+            !std::all_of(value.begin(), value.end(), isBoundaryCharacter))
             return std::nullopt;
         return value;
     }
@@ -161,8 +161,8 @@ bool MultipartReader::step(std::size_t& pos)
         const std::size_t found = buffer_.find(delimiter_, pos);
         // Without a delimiter, all but a possible start of one is content.
         const std::size_t end = found != std::string::npos ? found
-            : available >= delimiter_.size()              ? buffer_.size() - (delimiter_.size() - 1)
-                                                          : pos;
+            : available >= delimiter_.size()               ? buffer_.size() - (delimiter_.size() - 1)
+                                                           : pos;
         if (end > pos)
             partData_(buffer_.data() + pos, end - pos);
         pos = end;

@@ -13,7 +13,7 @@ namespace wsserver {
 class MultipartReader {
 public:
     struct PartHeader {
-        std::string name;     // the Content-Disposition's form-data name
+        std::string name; // the Content-Disposition's form-data name
         std::string filename; // empty for a plain field
     };
     using PartStart = std::function<void(const PartHeader& header)>;

@@ -210,9 +210,10 @@ void Routes::install(GuardedServer& server)
     server.Post(exactly(kWorkOrderListPath), form(&Routes::workOrderList));
     server.Post(exactly(kAllTemplatePath), form(&Routes::allTemplates));
     server.Post(exactly(kWorkOrderFilesPath), form(&Routes::workOrderFiles));
-    server.Post(exactly(kUploadFilePath), [this](const Request& request, Response& response, const httplib::ContentReader& reader) {
-        guarded(response, [&] { uploadFile(request, response, reader); });
-    });
+    server.Post(exactly(kUploadFilePath),
+                [this](const Request& request, Response& response, const httplib::ContentReader& reader) {
+                    guarded(response, [&] { uploadFile(request, response, reader); });
+                });
     if (!manifestFile_.empty())
         server.Get(exactly(kUpdateManifestPath), form(&Routes::updateManifest));
 
@@ -225,8 +226,8 @@ void Routes::install(GuardedServer& server)
             return;
         // A request line with a method the HTTP library does not know is left unparsed but for
         // its parts: it gets the answer to any method other than POST.
-        if (response.status == 400 && request.path.empty() && !libraryKnowsMethod(request.method)
-            && isMethodToken(request.method) && (request.version == "HTTP/1.1" || request.version == "HTTP/1.0")) {
+        if (response.status == 400 && request.path.empty() && !libraryKnowsMethod(request.method) &&
+            isMethodToken(request.method) && (request.version == "HTTP/1.1" || request.version == "HTTP/1.0")) {
             const std::string path = httplib::detail::decode_url(request.target.substr(0, request.target.find('?')), false);
             if (const auto refusal = gate_.methodAndPath(request.method, path)) {
                 refusal->writeTo(response);
@@ -251,8 +252,7 @@ void Routes::install(GuardedServer& server)
     });
     // One line per request: method, path and status; never a field, a password or a session id.
     server.set_logger([](const Request& request, const Response& response) {
-        std::fprintf(stderr, "%s %s %d\n", printable(request.method).c_str(), printable(request.path).c_str(),
-                     response.status);
+        std::fprintf(stderr, "%s %s %d\n", printable(request.method).c_str(), printable(request.path).c_str(), response.status);
     });
 
     // The gate refuses longer bodies before they are read; this holds should one get past it.
@@ -273,12 +273,13 @@ void Routes::login(const httplib::Request& request, httplib::Response& response)
         verifyNothing(password);
     if (!accepted)
         throw ApiError(kWrongCredentials, QStringLiteral("工号或密码错误"));
-    replyData(response, QJsonObject{
-                            {QStringLiteral("sessionid"), randomHex(32)},
-                            {QStringLiteral("userid"), qint64(user->id)},
-                            {QStringLiteral("realname"), user->realname},
-                            {QStringLiteral("username"), user->username},
-                        });
+    replyData(response,
+              QJsonObject{
+                  {QStringLiteral("sessionid"), randomHex(32)},
+                  {QStringLiteral("userid"), qint64(user->id)},
+                  {QStringLiteral("realname"), user->realname},
+                  {QStringLiteral("username"), user->username},
+              });
 }
 
 void Routes::workOrderList(const httplib::Request& request, httplib::Response& response)
@@ -298,12 +299,13 @@ void Routes::workOrderList(const httplib::Request& request, httplib::Response& r
     QJsonArray results;
     for (const WorkOrder& order : orders.rows)
         results.append(orderJson(order));
-    replyData(response, QJsonObject{
-                            {QStringLiteral("results"), results},
-                            {QStringLiteral("pageNo"), qint64(page.pageNo)},
-                            {QStringLiteral("pageSize"), qint64(page.pageSize)},
-                            {QStringLiteral("totalCount"), qint64(orders.total)},
-                        });
+    replyData(response,
+              QJsonObject{
+                  {QStringLiteral("results"), results},
+                  {QStringLiteral("pageNo"), qint64(page.pageNo)},
+                  {QStringLiteral("pageSize"), qint64(page.pageSize)},
+                  {QStringLiteral("totalCount"), qint64(orders.total)},
+              });
 }
 
 void Routes::allTemplates(const httplib::Request& request, httplib::Response& response)
@@ -341,8 +343,7 @@ void Routes::updateManifest(const httplib::Request&, httplib::Response& response
     response.set_content(text.constData(), static_cast<std::size_t>(text.size()), "text/plain; charset=utf-8");
 }
 
-void Routes::uploadFile(const httplib::Request& request, httplib::Response& response,
-                        const httplib::ContentReader& reader)
+void Routes::uploadFile(const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader)
 {
     // The gate let only multipart bodies through, their boundary in its header.
     const std::string boundary = request.get_header_value(RequestGate::kBoundaryHeader);
@@ -436,14 +437,15 @@ void Routes::uploadFile(const httplib::Request& request, httplib::Response& resp
         throw;
     }
 
-    replyData(response, QJsonObject{
-                            {QStringLiteral("id"), qint64(upload.id)},
-                            {QStringLiteral("workorder_id"), qint64(orderId)},
-                            {QStringLiteral("templateid"), qint64(templateId)},
-                            {QStringLiteral("templatename"), chosen->name},
-                            {QStringLiteral("upload_datetime"), upload.uploadedAt},
-                            {QStringLiteral("filesize"), qint64(upload.size)},
-                        });
+    replyData(response,
+              QJsonObject{
+                  {QStringLiteral("id"), qint64(upload.id)},
+                  {QStringLiteral("workorder_id"), qint64(orderId)},
+                  {QStringLiteral("templateid"), qint64(templateId)},
+                  {QStringLiteral("templatename"), chosen->name},
+                  {QStringLiteral("upload_datetime"), upload.uploadedAt},
+                  {QStringLiteral("filesize"), qint64(upload.size)},
+              });
 }
 
 } // namespace wsserver

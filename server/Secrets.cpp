@@ -31,9 +31,8 @@ QByteArray derive(const QString& sentPassword, const QByteArray& salt, int itera
     const QByteArray secret = sentPassword.toUtf8();
     QByteArray out(kHashBytes, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(secret.constData(), static_cast<int>(secret.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                          iterations, EVP_sha256(), kHashBytes, reinterpret_cast<unsigned char*>(out.data()))
-        != 1)
+                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()), iterations,
+                          EVP_sha256(), kHashBytes, reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw std::runtime_error("password hashing failed");
     return out;
 }
@@ -79,8 +78,7 @@ QString md5UpperHex(const QString& password)
     unsigned int length = 0;
     if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), digest, &length, EVP_md5(), nullptr) != 1)
         throw std::runtime_error("MD5 failed");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex())
-        .toUpper();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(length)).toHex()).toUpper();
 }
 
 QString randomHex(int bytes)

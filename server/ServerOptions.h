@@ -9,11 +9,11 @@ namespace wsserver {
 // What the command line asks for:
 //   workshop-server --port N --data DIR [--demo] [--max-upload-mb N] [--manifest FILE]
 struct ServerOptions {
-    int port = 0;                  // 0 picks a free port
-    std::string dataDir;           // the database and the uploaded files
-    bool demo = false;             // seed the demo workshop into an empty database
+    int port = 0; // 0 picks a free port
+    std::string dataDir; // the database and the uploaded files
+    bool demo = false; // seed the demo workshop into an empty database
     std::int64_t maxUploadBytes = 128LL * 1024 * 1024;
-    std::string manifestFile;      // the update manifest to serve; empty: none
+    std::string manifestFile; // the update manifest to serve; empty: none
 };
 
 // The options of the command line, or nothing with the reason in *error (also for --help, whose

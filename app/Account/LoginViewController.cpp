@@ -65,8 +65,7 @@ void LoginViewController::viewDidLoad()
     root->addSubview(logo);
 
     const QSizeF boxSize(phone ? W * 280 / 375 : W * 330 / 768, phone ? H * 90 / 667 : H * 100 / 1024);
-    auto* box = new plat::View(
-        QRectF(QPointF((W - boxSize.width()) / 2, logo->frame().bottom() + H * 40 / 667), boxSize));
+    auto* box = new plat::View(QRectF(QPointF((W - boxSize.width()) / 2, logo->frame().bottom() + H * 40 / 667), boxSize));
     box->setObjectName(QStringLiteral("inputBox"));
     box->setBackgroundColor(QColor(Qt::white));
     box->setCornerRadius(5);
@@ -127,8 +126,7 @@ void LoginViewController::updateNextButton()
 
 RequestParams LoginViewController::signInParameters(const QString& workNumber, const QString& password)
 {
-    return {{QStringLiteral("username"), workNumber},
-            {QStringLiteral("password"), HlUDIDTools::md532BitUpper(password)}};
+    return {{QStringLiteral("username"), workNumber}, {QStringLiteral("password"), HlUDIDTools::md532BitUpper(password)}};
 }
 
 void LoginViewController::setaction(plat::Button*)

@@ -107,7 +107,8 @@ void SetIPAlert::loadview()
     popup_ = new plat::PopupCard(this, alertview_);
     popup_->attachCover(topView());
 
-    plat::Label* title = LabelExtension::labelWithText(QStringLiteral("设置服务器地址"), plat::Font::systemFontOfSize(15), kTextColor);
+    plat::Label* title = LabelExtension::labelWithText(QStringLiteral("设置服务器地址"), plat::Font::systemFontOfSize(15),
+                                                       kTextColor);
     title->setObjectName(QStringLiteral("title"));
     const QSizeF titleSize = title->intrinsicContentSize();
     title->setFrame(QRectF(QPointF((cardSize.width() - titleSize.width()) / 2, 15), titleSize));
@@ -141,10 +142,12 @@ void SetIPAlert::loadview()
     bar->setObjectName(QStringLiteral("buttonBar"));
     alertview_->addSubview(bar);
     const qreal half = cardSize.width() / 2;
-    plat::Button* cancel = barButton(QStringLiteral("取消"), this, [this](plat::Button*) { dismiss(); }, QStringLiteral("cancel"));
+    plat::Button* cancel = barButton(
+        QStringLiteral("取消"), this, [this](plat::Button*) { dismiss(); }, QStringLiteral("cancel"));
     cancel->setFrame(QRectF(0, 0, half, barHeight));
     bar->addSubview(cancel);
-    plat::Button* confirm = barButton(QStringLiteral("确定"), this, [this](plat::Button*) { nextaction(); }, QStringLiteral("confirm"));
+    plat::Button* confirm = barButton(
+        QStringLiteral("确定"), this, [this](plat::Button*) { nextaction(); }, QStringLiteral("confirm"));
     confirm->setFrame(QRectF(half, 0, half, barHeight));
     bar->addSubview(confirm);
     bar->addSubview(line(QRectF(0, 0, cardSize.width(), hairline), QStringLiteral("barTopLine")));

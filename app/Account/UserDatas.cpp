@@ -89,16 +89,16 @@ QString UserDatas::archivePath()
     return QDir(plat::documentsDirectory()).filePath(kArchiveName);
 }
 
-#define WS_TEXT_ACCESSORS(getter, setter, member)          \
-    UserDatas::Text UserDatas::getter() const              \
-    {                                                      \
-        std::lock_guard lock(mutex_);                      \
-        return member;                                     \
-    }                                                      \
-    void UserDatas::setter(const Text& value)              \
-    {                                                      \
-        std::lock_guard lock(mutex_);                      \
-        member = value;                                    \
+#define WS_TEXT_ACCESSORS(getter, setter, member)                                                                                \
+    UserDatas::Text UserDatas::getter() const                                                                                    \
+    {                                                                                                                            \
+        std::lock_guard lock(mutex_);                                                                                            \
+        return member;                                                                                                           \
+    }                                                                                                                            \
+    void UserDatas::setter(const Text& value)                                                                                    \
+    {                                                                                                                            \
+        std::lock_guard lock(mutex_);                                                                                            \
+        member = value;                                                                                                          \
     }
 WS_TEXT_ACCESSORS(userid, setUserid, userid_)
 WS_TEXT_ACCESSORS(username, setUsername, username_)
@@ -139,9 +139,8 @@ bool UserDatas::operator==(const UserDatas& other) const
     if (this == &other)
         return true;
     const UserDatas a(*this), b(other); // consistent snapshots
-    return a.userid_ == b.userid_ && a.username_ == b.username_ && a.realname_ == b.realname_
-        && a.sessionid_ == b.sessionid_ && a.cropImgeAuto() == b.cropImgeAuto()
-        && a.imageBlackAuto() == b.imageBlackAuto();
+    return a.userid_ == b.userid_ && a.username_ == b.username_ && a.realname_ == b.realname_ && a.sessionid_ == b.sessionid_ &&
+        a.cropImgeAuto() == b.cropImgeAuto() && a.imageBlackAuto() == b.imageBlackAuto();
 }
 
 size_t UserDatas::hash() const
@@ -158,10 +157,11 @@ QString UserDatas::description() const
     const UserDatas s(*this);
     const auto text = [](const Text& t) { return t ? QStringLiteral("\"%1\"").arg(*t) : QStringLiteral("(null)"); };
     // The session id is a secret: the description says only whether there is one.
-    return QStringLiteral("<UserDatas: userid = %1, username = %2, realname = %3, sessionid = %4, cropImgeAuto = %5, imageBlackAuto = %6>")
+    return QStringLiteral(
+               "<UserDatas: userid = %1, username = %2, realname = %3, sessionid = %4, cropImgeAuto = %5, imageBlackAuto = %6>")
         .arg(text(s.userid_), text(s.username_), text(s.realname_),
-             s.sessionid_ ? QStringLiteral("(set)") : QStringLiteral("(null)"),
-             QString::number(int(s.cropImgeAuto())), QString::number(int(s.imageBlackAuto())));
+             s.sessionid_ ? QStringLiteral("(set)") : QStringLiteral("(null)"), QString::number(int(s.cropImgeAuto())),
+             QString::number(int(s.imageBlackAuto())));
 }
 
 QByteArray UserDatas::encode(const UserDatas& account)
@@ -189,9 +189,9 @@ std::unique_ptr<UserDatas> UserDatas::decode(const QByteArray& bytes)
         return nullptr;
     auto account = std::make_unique<UserDatas>();
     // Each key holds its own kind or is absent/null; any other value means a damaged archive.
-    for (const auto& [key, member] : {std::pair{QStringLiteral("userid"), &account->userid_},
-                                      std::pair{QStringLiteral("username"), &account->username_},
-                                      std::pair{QStringLiteral("realname"), &account->realname_}}) {
+    for (const auto& [key, member] :
+         {std::pair{QStringLiteral("userid"), &account->userid_}, std::pair{QStringLiteral("username"), &account->username_},
+          std::pair{QStringLiteral("realname"), &account->realname_}}) {
         const QJsonValue v = o.value(key);
         if (v.isString())
             *member = v.toString();

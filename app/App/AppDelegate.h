@@ -16,7 +16,10 @@ inline const QString kLoginStateChange = QStringLiteral("loginStateChange");
 class AppDelegate : public QObject, public plat::ApplicationDelegate {
     Q_OBJECT
 public:
-    explicit AppDelegate(QObject* parent = nullptr) : QObject(parent) {}
+    explicit AppDelegate(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     // How long after launch the update check runs.
     static constexpr std::chrono::milliseconds kUpdateCheckDelay{300};

@@ -83,8 +83,8 @@ void NuSideSlipView::showMenu(bool open)
         [&] {
             setFrame(QRectF(x, 0, frame().width(), frame().height()));
             if (blurImageView_)
-                blurImageView_->setFrame(QRectF(x + frame().width(), 0, blurImageView_->frame().width(),
-                                                blurImageView_->frame().height()));
+                blurImageView_->setFrame(
+                    QRectF(x + frame().width(), 0, blurImageView_->frame().width(), blurImageView_->frame().height()));
         },
         [self, slide, open](bool) {
             if (!self || slide != self->slides_)

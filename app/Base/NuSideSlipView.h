@@ -68,8 +68,8 @@ private:
     plat::SwipeGestureRecognizer* rightSwipe_ = nullptr;
     bool isOpen_ = false;
     bool sliding_ = false;
-    bool target_ = false;   // the state the running slide ends in
-    quint64 slides_ = 0;    // slides started; only the latest one's completion counts
+    bool target_ = false; // the state the running slide ends in
+    quint64 slides_ = 0; // slides started; only the latest one's completion counts
 };
 
 } // namespace app

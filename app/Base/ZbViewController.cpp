@@ -19,8 +19,8 @@ void ZbViewController::viewDidLoad()
     plat::ViewController::viewDidLoad();
     plat::NavigationController* nav = navigationController();
     if (nav && nav->viewControllers().size() >= 2) {
-        navigationItem()->setLeftBarButtonItem(new plat::BarButtonItem(
-            QStringLiteral("backimg"), plat::BarButtonItem::Style::Done, this, [this] { backBtn(); }));
+        navigationItem()->setLeftBarButtonItem(
+            new plat::BarButtonItem(QStringLiteral("backimg"), plat::BarButtonItem::Style::Done, this, [this] { backBtn(); }));
     }
 }
 

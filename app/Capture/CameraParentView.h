@@ -2,8 +2,8 @@
 
 #include <QRectF>
 
-#include "Order/OrderModel.h"
 #include "Base/ZbView.h"
+#include "Order/OrderModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 

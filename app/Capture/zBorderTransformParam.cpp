@@ -30,13 +30,13 @@ plat::ContentMode zBorderTransformParam::contentModeForShowMode(unsigned showMod
 }
 
 std::optional<zBorderTransformParam> zBorderTransformParam::initWithImage(const plat::Image& image, const QSizeF& viewSize,
-                                                                         unsigned showMode)
+                                                                          unsigned showMode)
 {
     return initWithImage(image, viewSize, contentModeForShowMode(showMode));
 }
 
 std::optional<zBorderTransformParam> zBorderTransformParam::initWithImage(const plat::Image& image, const QSizeF& viewSize,
-                                                                         plat::ContentMode showMode)
+                                                                          plat::ContentMode showMode)
 {
     if (image.isNull())
         return std::nullopt;
@@ -46,15 +46,14 @@ std::optional<zBorderTransformParam> zBorderTransformParam::initWithImage(const 
     return param;
 }
 
-std::optional<zBorderTransformParam> zBorderTransformParam::initWithImageSized(const QSizeF& imageSize,
-                                                                              const QSizeF& viewSize, unsigned showMode)
+std::optional<zBorderTransformParam> zBorderTransformParam::initWithImageSized(const QSizeF& imageSize, const QSizeF& viewSize,
+                                                                               unsigned showMode)
 {
     return initWithImageSized(imageSize, viewSize, contentModeForShowMode(showMode));
 }
 
-std::optional<zBorderTransformParam> zBorderTransformParam::initWithImageSized(const QSizeF& imageSize,
-                                                                              const QSizeF& viewSize,
-                                                                              plat::ContentMode showMode)
+std::optional<zBorderTransformParam> zBorderTransformParam::initWithImageSized(const QSizeF& imageSize, const QSizeF& viewSize,
+                                                                               plat::ContentMode showMode)
 {
     const std::optional<QSizeF> factors = scaleSizeForImgSized(imageSize, viewSize, showMode);
     if (!factors)
@@ -123,15 +122,15 @@ std::optional<QSizeF> zBorderTransformParam::scaleSizeForImgSized(const QSizeF& 
 }
 
 std::optional<plat::AffineTransform> zBorderTransformParam::centerAlignTransformForImgSized(const QSizeF& imageSize,
-                                                                                           const QSizeF& viewSize,
-                                                                                           unsigned showMode)
+                                                                                            const QSizeF& viewSize,
+                                                                                            unsigned showMode)
 {
     return centerAlignTransformForImgSized(imageSize, viewSize, contentModeForShowMode(showMode));
 }
 
 std::optional<plat::AffineTransform> zBorderTransformParam::centerAlignTransformForImgSized(const QSizeF& imageSize,
-                                                                                           const QSizeF& viewSize,
-                                                                                           plat::ContentMode showMode)
+                                                                                            const QSizeF& viewSize,
+                                                                                            plat::ContentMode showMode)
 {
     const std::optional<QSizeF> factors = scaleSizeForImgSized(imageSize, viewSize, showMode);
     if (!factors)

@@ -51,10 +51,9 @@ public:
     static std::optional<QSizeF> scaleSizeForImgSized(const QSizeF& imageSize, const QSizeF& viewSize,
                                                       plat::ContentMode showMode);
     // The translation that centres the scaled picture in the view (negative on a cropped axis).
-    static std::optional<plat::AffineTransform> centerAlignTransformForImgSized(const QSizeF& imageSize,
-                                                                                const QSizeF& viewSize, unsigned showMode);
-    static std::optional<plat::AffineTransform> centerAlignTransformForImgSized(const QSizeF& imageSize,
-                                                                                const QSizeF& viewSize,
+    static std::optional<plat::AffineTransform> centerAlignTransformForImgSized(const QSizeF& imageSize, const QSizeF& viewSize,
+                                                                                unsigned showMode);
+    static std::optional<plat::AffineTransform> centerAlignTransformForImgSized(const QSizeF& imageSize, const QSizeF& viewSize,
                                                                                 plat::ContentMode showMode);
 
     // The content mode a show mode number stands for: 0, 1 and 2 the scaling ones, any other

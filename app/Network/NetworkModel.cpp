@@ -85,8 +85,7 @@ std::optional<qint64> errorCodeValue(const QJsonValue& code)
         const qint64 value = text.toLongLong(&ok);
         if (ok)
             return value;
-        return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min()
-                                                 : std::numeric_limits<qint64>::max();
+        return text.startsWith(QLatin1Char('-')) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
     }
     return std::nullopt;
 }
@@ -142,8 +141,8 @@ std::unique_ptr<plat::HttpSession> NetworkModel::makeHttpSession(std::chrono::mi
 {
     auto session = std::make_unique<plat::HttpSession>();
     session->setTimeout(timeout);
-    session->setDefaultHeader(
-        "app-version", plat::Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString().toUtf8());
+    session->setDefaultHeader("app-version",
+                              plat::Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString().toUtf8());
     session->setDefaultHeader("versioncode", plat::Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString().toUtf8());
     session->setDefaultHeader("enc", "true");
     session->setDefaultHeader("device", "ios");
@@ -162,8 +161,8 @@ void NetworkModel::setHttpsession(std::unique_ptr<plat::HttpSession> session)
     session_ = std::move(session);
 }
 
-bool NetworkModel::NexhttpRequest(int type, const std::optional<RequestParams>& param, const QString& url,
-                                  bool controlHud, bool isShow, FinishedBlock finshedBlock, FailedBlock failedBlock)
+bool NetworkModel::NexhttpRequest(int type, const std::optional<RequestParams>& param, const QString& url, bool controlHud,
+                                  bool isShow, FinishedBlock finshedBlock, FailedBlock failedBlock)
 {
     if (networkStats() == NotReachable) {
         if (isShow)
@@ -219,8 +218,8 @@ bool NetworkModel::NexhttpUpload(int type, const std::optional<RequestParams>& p
     return true;
 }
 
-void NetworkModel::returnWithResult(const std::optional<QJsonValue>& result, bool /*decrypt*/,
-                                    const FinishedBlock& successblock, const FailedBlock& failblock)
+void NetworkModel::returnWithResult(const std::optional<QJsonValue>& result, bool /*decrypt*/, const FinishedBlock& successblock,
+                                    const FailedBlock& failblock)
 {
     const auto succeed = [&](const std::optional<QJsonObject>& data) {
         if (successblock)

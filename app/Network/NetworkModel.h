@@ -43,7 +43,8 @@ public:
     // (code, msg, data): 3 and "网络连接异常" for a transport failure (cancellation included);
     // otherwise the reply's "errorCode" and "errorMsg" (nothing when it is not a text) and the
     // reply itself.
-    using FailedBlock = std::function<void(qint64 code, const std::optional<QString>& msg, const std::optional<QJsonObject>& data)>;
+    using FailedBlock =
+        std::function<void(qint64 code, const std::optional<QString>& msg, const std::optional<QJsonObject>& data)>;
 
     // Connectivity states.
     enum : int { NotDetermined = -1, NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
@@ -58,14 +59,13 @@ public:
     // Returns false when nothing was sent (no connection, or a type other than 0 and 1); neither
     // callback runs then. Otherwise exactly one callback runs later on the main thread, except
     // after a failed GET, which only shows its message.
-    bool NexhttpRequest(int type, const std::optional<RequestParams>& param, const QString& url, bool controlHud,
-                        bool isShow, FinishedBlock finshedBlock, FailedBlock failedBlock);
+    bool NexhttpRequest(int type, const std::optional<RequestParams>& param, const QString& url, bool controlHud, bool isShow,
+                        FinishedBlock finshedBlock, FailedBlock failedBlock);
     // A multipart POST: one field per parameter, then (type 1) one "pdffile" part named
     // "pdffile.pdf" of type "application/pdf" per file. Returns false when nothing was sent
     // because there is no connection (neither callback runs); otherwise exactly one callback runs.
-    bool NexhttpUpload(int type, const std::optional<RequestParams>& param, const QList<QByteArray>& files,
-                       const QString& url, bool controlHud, bool isShow, FinishedBlock finshedBlock,
-                       FailedBlock failedBlock);
+    bool NexhttpUpload(int type, const std::optional<RequestParams>& param, const QList<QByteArray>& files, const QString& url,
+                       bool controlHud, bool isShow, FinishedBlock finshedBlock, FailedBlock failedBlock);
 
     // The envelope decoding of a reply that arrived: calls exactly one of the callbacks, shows nothing.
     // A reply object succeeds when its "errorCode" is absent, null, or has the integer value 0 (the

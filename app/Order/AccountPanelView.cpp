@@ -38,12 +38,11 @@ AccountPanelView::AccountPanelView(QWidget* parent)
     const std::shared_ptr<UserDatas> account = UserDatas::sharedMemory();
     name_->setText(QStringLiteral("姓名：") + displayText(account->realname()));
     workNumber_->setText(QStringLiteral("工号：") + displayText(account->username()));
-    version_->setText(QStringLiteral("V") +
-                      plat::Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString());
+    version_->setText(QStringLiteral("V") + plat::Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString());
 
-    for (plat::View* v : {static_cast<plat::View*>(name_), static_cast<plat::View*>(workNumber_),
-                          static_cast<plat::View*>(signOut_), static_cast<plat::View*>(version_),
-                          static_cast<plat::View*>(clearlab_)})
+    for (plat::View* v :
+         {static_cast<plat::View*>(name_), static_cast<plat::View*>(workNumber_), static_cast<plat::View*>(signOut_),
+          static_cast<plat::View*>(version_), static_cast<plat::View*>(clearlab_)})
         addSubview(v);
     auto* tap = new plat::TapGestureRecognizer(clearlab_);
     clearlab_->setUserInteractionEnabled(true);
@@ -74,8 +73,8 @@ void AccountPanelView::layoutSubviews()
     const qreal ruleLeft = W * 10 / 375;
     rule_->setFrame(QRectF(ruleLeft, name_->frame().bottom(), width - ruleLeft, screen.hairline()));
     workNumber_->setFrame(QRectF(left, rule_->frame().bottom(), workNumber_->intrinsicContentSize().width(), line));
-    signOut_->setFrame(QRectF(left, workNumber_->frame().bottom() + H * 100 / 667, width - 2 * left,
-                              phone ? H * 40 / 667 : H * 50 / 1024));
+    signOut_->setFrame(
+        QRectF(left, workNumber_->frame().bottom() + H * 100 / 667, width - 2 * left, phone ? H * 40 / 667 : H * 50 / 1024));
 
     const QSizeF versionSize = version_->intrinsicContentSize();
     const qreal versionBottom = height - (phone ? H * 80 / 667 : H * 100 / 1024);

@@ -116,8 +116,8 @@ void OrderFilterBar::layoutSubviews()
     const qreal inset = phone ? W * 10 / 375 : W * 25 / 768;
     chexbox_->setFrame(QRectF(inset, (height - side) / 2, side, side));
     const QSizeF labelSize = checkLabel_->intrinsicContentSize();
-    checkLabel_->setFrame(QRectF(chexbox_->frame().right() + kLabelGap, (height - labelSize.height()) / 2,
-                                 labelSize.width(), labelSize.height()));
+    checkLabel_->setFrame(
+        QRectF(chexbox_->frame().right() + kLabelGap, (height - labelSize.height()) / 2, labelSize.width(), labelSize.height()));
     const qreal hairline = screen.hairline();
     rules_[0]->setFrame(QRectF(third, 0, hairline, height));
     rules_[1]->setFrame(QRectF(2 * third, 0, hairline, height));

@@ -76,9 +76,10 @@ plat::TableView* OrderListView::tableview()
     tableview_->setRefreshHeader(freshHeader());
     tableview_->setLoadMoreFooter(freshFooter());
 
-    tableview_->setSource(this, {[this] { return viewmodel_ ? int(viewmodel_->orderModelarry().size()) : 0; },
-                                 [this](plat::TableView& table, int row) { return cellForRow(table, row); },
-                                 [this](int row) { rowSelected(row); }});
+    tableview_->setSource(this,
+                          {[this] { return viewmodel_ ? int(viewmodel_->orderModelarry().size()) : 0; },
+                           [this](plat::TableView& table, int row) { return cellForRow(table, row); },
+                           [this](int row) { rowSelected(row); }});
     plat::EmptyDataSource empty;
     empty.image = [] { return plat::Bundle::imageNamed(QStringLiteral("data_error")); };
     empty.description = &OrderListView::emptyDescription;

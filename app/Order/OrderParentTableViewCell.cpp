@@ -43,9 +43,9 @@ OrderParentTableViewCell::OrderParentTableViewCell(QWidget* parent)
 {
     setBackgroundColor(TqColorManager::sharedMemory().TqWhite());
     xian_->setBackgroundColor(kGrey234);
-    for (plat::View* v : {static_cast<plat::View*>(carlab_), static_cast<plat::View*>(weituolab_),
-                          static_cast<plat::View*>(jintimelab_), static_cast<plat::View*>(guwenlab_),
-                          static_cast<plat::View*>(iconright_), xian_})
+    for (plat::View* v :
+         {static_cast<plat::View*>(carlab_), static_cast<plat::View*>(weituolab_), static_cast<plat::View*>(jintimelab_),
+          static_cast<plat::View*>(guwenlab_), static_cast<plat::View*>(iconright_), xian_})
         contentView()->addSubview(v);
 }
 

@@ -24,9 +24,8 @@ QString HlUDIDTools::md532BitUpper(const QString& text)
 
 QByteArray HlUDIDTools::compressOriginalImage(const QImage& image, double maxKBytes)
 {
-    return compressOriginalImage(image, maxKBytes, [](const QImage& pixels, double quality) {
-        return plat::ImageCodec::encodeJpeg(pixels, quality);
-    });
+    return compressOriginalImage(
+        image, maxKBytes, [](const QImage& pixels, double quality) { return plat::ImageCodec::encodeJpeg(pixels, quality); });
 }
 
 QByteArray HlUDIDTools::compressOriginalImage(const QImage& image, double maxKBytes, const ImageEncoder& encode)

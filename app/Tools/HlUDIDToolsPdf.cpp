@@ -65,8 +65,8 @@ std::optional<QByteArray> HlUDIDTools::createPDFFromImgs(const QStringList& name
     for (const QString& name : names) {
         if (!pagestore::isPageName(name))
             return failure(reason, QStringLiteral("\"%1\" is not a page name").arg(name));
-        const std::optional<QByteArray> stored =
-            pagestore::readRegularFile(pagestore::pageFile(*folder, name, pagestore::kPictureSuffix));
+        const std::optional<QByteArray> stored = pagestore::readRegularFile(
+            pagestore::pageFile(*folder, name, pagestore::kPictureSuffix));
         if (!stored)
             return failure(reason, QStringLiteral("the picture of page %1 is missing or cannot be read").arg(name));
 

@@ -162,7 +162,8 @@ void removeItem(const QString& path)
     }
     const QString parent = path.left(path.lastIndexOf(QLatin1Char('/')));
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const QString aside = parent + QStringLiteral("/.deleting-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        const QString aside = parent +
+            QStringLiteral("/.deleting-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         if (itemKind(aside) != ItemKind::Missing)
             continue;
         if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) {

@@ -4,10 +4,10 @@ namespace app::pagestore {
 
 // What repairAfterInterruption() found and put right.
 struct RepairReport {
-    int setAsideRemoved = 0;       // folders of an interrupted order or store removal
+    int setAsideRemoved = 0; // folders of an interrupted order or store removal
     int temporaryFilesRemoved = 0; // temporary files of interrupted page writes
-    int thumbnailsMade = 0;        // pictures whose thumbnail was missing: listed again
-    int thumbnailsRemoved = 0;     // thumbnails whose picture is missing: no longer listed
+    int thumbnailsMade = 0; // pictures whose thumbnail was missing: listed again
+    int thumbnailsRemoved = 0; // thumbnails whose picture is missing: no longer listed
 };
 
 // Finishes in the page store what a process stopped part-way left: it removes folders set aside

@@ -21,7 +21,11 @@ public:
 
 private:
     friend class Command;
-    CommandExecution(Command* command, quint64 id) : command_(command), id_(id) {}
+    CommandExecution(Command* command, quint64 id)
+        : command_(command)
+        , id_(id)
+    {
+    }
     QPointer<Command> command_;
     quint64 id_ = 0;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <QString>
 
 class QObject;
 

@@ -36,8 +36,7 @@ QString UserDefaults::file()
     const QByteArray env = qgetenv("WS_DEFAULTS_FILE");
     if (!env.isEmpty())
         return QString::fromLocal8Bit(env);
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
-        .filePath(QStringLiteral("defaults.ini"));
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("defaults.ini"));
 }
 
 QSettings& UserDefaults::settings() const

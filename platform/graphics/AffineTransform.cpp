@@ -45,12 +45,8 @@ AffineTransform AffineTransform::rotated(double angle) const
 AffineTransform AffineTransform::concatenated(const AffineTransform& then) const
 {
     const AffineTransform& t = then;
-    return {a * t.a + b * t.c,
-            a * t.b + b * t.d,
-            c * t.a + d * t.c,
-            c * t.b + d * t.d,
-            tx * t.a + ty * t.c + t.tx,
-            tx * t.b + ty * t.d + t.ty};
+    return {a * t.a + b * t.c, a * t.b + b * t.d,          c * t.a + d * t.c,
+            c * t.b + d * t.d, tx * t.a + ty * t.c + t.tx, tx * t.b + ty * t.d + t.ty};
 }
 
 AffineTransform AffineTransform::inverted() const

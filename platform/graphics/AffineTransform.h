@@ -15,7 +15,12 @@ class AffineTransform {
 public:
     constexpr AffineTransform() = default;
     constexpr AffineTransform(double a, double b, double c, double d, double tx, double ty)
-        : a(a), b(b), c(c), d(d), tx(tx), ty(ty)
+        : a(a)
+        , b(b)
+        , c(c)
+        , d(d)
+        , tx(tx)
+        , ty(ty)
     {
     }
 

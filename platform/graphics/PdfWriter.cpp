@@ -23,8 +23,7 @@ constexpr qreal kMaxPageSide = HPDF_MAX_PAGE_SIZE;
 
 bool isFinite(const QRectF& rect)
 {
-    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width())
-        && std::isfinite(rect.height());
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) && std::isfinite(rect.height());
 }
 
 } // namespace
@@ -43,9 +42,8 @@ struct PdfWriter::Private {
     static void HPDF_STDCALL onError(HPDF_STATUS errorNo, HPDF_STATUS detailNo, void* userData)
     {
         auto* self = static_cast<Private*>(userData);
-        self->libraryError = QStringLiteral("PDF library error 0x%1 (detail %2)")
-                                 .arg(uint(errorNo), 4, 16, QLatin1Char('0'))
-                                 .arg(uint(detailNo));
+        self->libraryError =
+            QStringLiteral("PDF library error 0x%1 (detail %2)").arg(uint(errorNo), 4, 16, QLatin1Char('0')).arg(uint(detailNo));
     }
 
     // Takes the library's message for a failed call (or the given one when it reported nothing)
@@ -96,8 +94,8 @@ bool PdfWriter::beginPage(const QSizeF& size)
         return false;
     }
     HPDF_Page page = HPDF_AddPage(d_->doc);
-    if (!page || HPDF_Page_SetWidth(page, HPDF_REAL(size.width())) != HPDF_OK
-        || HPDF_Page_SetHeight(page, HPDF_REAL(size.height())) != HPDF_OK) {
+    if (!page || HPDF_Page_SetWidth(page, HPDF_REAL(size.width())) != HPDF_OK ||
+        HPDF_Page_SetHeight(page, HPDF_REAL(size.height())) != HPDF_OK) {
         d_->failed(QStringLiteral("the page could not be added"));
         d_->page = nullptr;
         return false;
@@ -137,8 +135,7 @@ bool PdfWriter::drawJpeg(const QByteArray& jpeg, const QRectF& rect)
     // PDF measures from the page's bottom-left corner upwards.
     const qreal bottom = d_->pageHeight - rect.bottom();
     if (HPDF_Page_DrawImage(d_->page, image, HPDF_REAL(rect.x()), HPDF_REAL(bottom), HPDF_REAL(rect.width()),
-                            HPDF_REAL(rect.height()))
-        != HPDF_OK) {
+                            HPDF_REAL(rect.height())) != HPDF_OK) {
         d_->failed(QStringLiteral("the picture could not be drawn"));
         return false;
     }

@@ -24,8 +24,7 @@ const char* const kCancelledProperty = "wsCancelled";
 bool isHttpUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 // The media type of a Content-Type value, without parameters, in lower case.
@@ -137,8 +136,8 @@ void HttpSession::get(const QUrl& url, const HttpHeaders& headers, Completion do
     track(manager_->get(request), {}, std::move(done), context);
 }
 
-void HttpSession::postMultipart(const QUrl& url, const HttpFields& fields, const QList<HttpFilePart>& files,
-                                Progress progress, Completion done, QObject* context)
+void HttpSession::postMultipart(const QUrl& url, const HttpFields& fields, const QList<HttpFilePart>& files, Progress progress,
+                                Completion done, QObject* context)
 {
     if (!isHttpUrl(url))
         return failLater(QStringLiteral("not an http(s) URL: ") + url.toString(), std::move(done), context);
@@ -151,8 +150,9 @@ void HttpSession::postMultipart(const QUrl& url, const HttpFields& fields, const
     }
     for (const HttpFilePart& file : files) {
         QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + dispositionParameter(file.fieldName)
-                                                     + "; filename=" + dispositionParameter(file.fileName));
+        part.setRawHeader("Content-Disposition",
+                          "form-data; name=" + dispositionParameter(file.fieldName) +
+                              "; filename=" + dispositionParameter(file.fileName));
         part.setRawHeader("Content-Type", file.contentType);
         part.setBody(file.data);
         multipart->append(part);
@@ -187,13 +187,11 @@ void HttpSession::track(QNetworkReply* reply, Progress progress, Completion done
                     progress(sent, total);
                 });
     }
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done), contextRequired, guard] {
-        finish(reply, done, contextRequired, guard);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, done = std::move(done), contextRequired, guard] { finish(reply, done, contextRequired, guard); });
 }
 
-void HttpSession::finish(QNetworkReply* reply, const Completion& done, bool contextRequired,
-                         const QPointer<QObject>& context)
+void HttpSession::finish(QNetworkReply* reply, const Completion& done, bool contextRequired, const QPointer<QObject>& context)
 {
     if (!replies_.remove(reply))
         return;

@@ -36,12 +36,12 @@ struct HttpFilePart {
 struct HttpResult {
     enum class Error {
         None,
-        Connection,  // no connection, or it broke before the reply was complete
-        Timeout,     // nothing moved for the session's timeout
-        Cancelled,   // cancelAll
-        Status,      // HTTP status outside 200..299
+        Connection, // no connection, or it broke before the reply was complete
+        Timeout, // nothing moved for the session's timeout
+        Cancelled, // cancelAll
+        Status, // HTTP status outside 200..299
         ContentType, // a non-empty body of a type that is not JSON or plain text
-        Parse,       // a body that is not a JSON object or array
+        Parse, // a body that is not a JSON object or array
     };
 
     Error error = Error::None;
@@ -94,8 +94,8 @@ public:
     // GET with extra header fields (they replace default fields of the same name).
     void get(const QUrl& url, const HttpHeaders& headers, Completion done, QObject* context = nullptr);
     // POST of a multipart/form-data body: the fields first (UTF-8 text), then the file parts.
-    void postMultipart(const QUrl& url, const HttpFields& fields, const QList<HttpFilePart>& files,
-                       Progress progress, Completion done, QObject* context = nullptr);
+    void postMultipart(const QUrl& url, const HttpFields& fields, const QList<HttpFilePart>& files, Progress progress,
+                       Completion done, QObject* context = nullptr);
 
     // Cancels every request in flight; each completes with Error::Cancelled.
     void cancelAll();

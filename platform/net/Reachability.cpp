@@ -19,9 +19,7 @@ public:
             return;
         }
         context_ = std::make_unique<QObject>();
-        const auto report = [info, sink] {
-            sink(Reachability::statusFor(info->reachability(), info->transportMedium()));
-        };
+        const auto report = [info, sink] { sink(Reachability::statusFor(info->reachability(), info->transportMedium())); };
         QObject::connect(info, &QNetworkInformation::reachabilityChanged, context_.get(), report);
         QObject::connect(info, &QNetworkInformation::transportMediumChanged, context_.get(), report);
         report();
@@ -78,8 +76,8 @@ void Reachability::startMonitoring()
     source_->start([this, generation](int status) {
         // Always through the main queue, also from the main thread: a report never runs inside
         // the code that made it. Dropped with this object when it goes first.
-        QMetaObject::invokeMethod(this, [this, generation, status] { deliver(generation, status); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, generation, status] { deliver(generation, status); }, Qt::QueuedConnection);
     });
 }
 
@@ -100,8 +98,7 @@ void Reachability::deliver(quint64 generation, int status)
     block_(status);
 }
 
-int Reachability::statusFor(QNetworkInformation::Reachability reachability,
-                            QNetworkInformation::TransportMedium medium)
+int Reachability::statusFor(QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium)
 {
     using R = QNetworkInformation::Reachability;
     switch (reachability) {

@@ -127,12 +127,18 @@ void writeAll(int fd, const char* data, std::size_t length)
 const char* signalName(int sig)
 {
     switch (sig) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGILL: return "SIGILL";
-    case SIGFPE: return "SIGFPE";
-    case SIGABRT: return "SIGABRT";
-    default: return "unknown";
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "unknown";
     }
 }
 
@@ -280,9 +286,8 @@ void install(const QString& appId)
         copyText(crashDir, sizeof crashDir, dirBytes);
 
     copyText(appIdText, sizeof appIdText, appId.toUtf8());
-    const QString version = Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString()
-        + QStringLiteral(" (") + Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString()
-        + QStringLiteral(")");
+    const QString version = Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString() + QStringLiteral(" (") +
+        Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString() + QStringLiteral(")");
     copyText(versionText, sizeof versionText, version.toUtf8());
 
     // A stack of its own for the handler, so that a stack overflow can still be reported. Kept

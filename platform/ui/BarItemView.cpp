@@ -16,7 +16,7 @@ namespace plat {
 
 namespace {
 
-constexpr qreal kItemPadding = 8;   // inside an item view, between its edge and its content
+constexpr qreal kItemPadding = 8; // inside an item view, between its edge and its content
 constexpr qreal kMinItemWidth = 44; // an item is never narrower than a fingertip
 constexpr QSizeF kChevronSize{12.5, 21};
 constexpr qreal kChevronGap = 6; // between the back chevron and its title

@@ -49,7 +49,8 @@ void Button::setTitle(const QString& title, ControlState state)
 
 QString Button::titleForState(ControlState state) const
 {
-    return lookup(titles_, state, +[](const QString& s) { return !s.isNull(); });
+    return lookup(
+        titles_, state, +[](const QString& s) { return !s.isNull(); });
 }
 
 void Button::setTitleColor(const Color& color, ControlState state)
@@ -60,7 +61,8 @@ void Button::setTitleColor(const Color& color, ControlState state)
 
 Color Button::titleColorForState(ControlState state) const
 {
-    return lookup(titleColors_, state, +[](const Color& c) { return !c.isNull(); });
+    return lookup(
+        titleColors_, state, +[](const Color& c) { return !c.isNull(); });
 }
 
 void Button::setImage(const QImage& image, ControlState state)
@@ -71,7 +73,8 @@ void Button::setImage(const QImage& image, ControlState state)
 
 QImage Button::imageForState(ControlState state) const
 {
-    return lookup(images_, state, +[](const QImage& i) { return !i.isNull(); });
+    return lookup(
+        images_, state, +[](const QImage& i) { return !i.isNull(); });
 }
 
 void Button::setBackgroundImage(const QImage& image, ControlState state)
@@ -82,7 +85,8 @@ void Button::setBackgroundImage(const QImage& image, ControlState state)
 
 QImage Button::backgroundImageForState(ControlState state) const
 {
-    return lookup(backgroundImages_, state, +[](const QImage& i) { return !i.isNull(); });
+    return lookup(
+        backgroundImages_, state, +[](const QImage& i) { return !i.isNull(); });
 }
 
 void Button::setTitleFont(const Font& font)
@@ -147,12 +151,10 @@ void Button::layoutContent(QRectF* imageRect, QRectF* titleRect) const
     ts.setWidth(std::min(ts.width(), std::max(0.0, content.width() - is.width())));
     const qreal total = is.width() + ts.width();
     const qreal x0 = content.left() + (content.width() - total) / 2;
-    const auto shift = [](const EdgeInsets& i) {
-        return QPointF((i.left() - i.right()) / 2, (i.top() - i.bottom()) / 2);
-    };
+    const auto shift = [](const EdgeInsets& i) { return QPointF((i.left() - i.right()) / 2, (i.top() - i.bottom()) / 2); };
     if (imageRect)
-        *imageRect = QRectF(QPointF(x0, content.top() + (content.height() - is.height()) / 2), is)
-                         .translated(shift(imageInsets_));
+        *imageRect =
+            QRectF(QPointF(x0, content.top() + (content.height() - is.height()) / 2), is).translated(shift(imageInsets_));
     if (titleRect)
         *titleRect = QRectF(QPointF(x0 + is.width(), content.top() + (content.height() - ts.height()) / 2), ts)
                          .translated(shift(titleInsets_));
@@ -198,9 +200,7 @@ void Button::addTarget(QObject* target, const QByteArray& action, Action callbac
 
 void Button::removeTarget(const QObject* target, const QByteArray& action, ControlEvent event)
 {
-    std::erase_if(entries_, [&](const Entry& e) {
-        return e.target == target && e.action == action && e.event == event;
-    });
+    std::erase_if(entries_, [&](const Entry& e) { return e.target == target && e.action == action && e.event == event; });
     if (std::none_of(entries_.begin(), entries_.end(), [target](const Entry& e) { return e.target == target; }))
         disconnect(target, &QObject::destroyed, this, &Button::dropTarget);
 }

@@ -64,8 +64,7 @@ public:
     // Target–action pairs: one entry per (target, action name, event); adding the same pair again
     // replaces its callback instead of adding a second entry. The callback belongs to its target:
     // the entry ends when the target is destroyed. A null target is refused.
-    void addTarget(QObject* target, const QByteArray& action, Action callback,
-                   ControlEvent event = ControlEvent::TouchUpInside);
+    void addTarget(QObject* target, const QByteArray& action, Action callback, ControlEvent event = ControlEvent::TouchUpInside);
     void removeTarget(const QObject* target, const QByteArray& action, ControlEvent event = ControlEvent::TouchUpInside);
     int targetActionCount(ControlEvent event = ControlEvent::TouchUpInside) const;
     void sendActionsForControlEvents(ControlEvent event);

@@ -8,9 +8,8 @@ namespace plat {
 namespace {
 InterfaceStyle& styleSlot()
 {
-    static InterfaceStyle style = qEnvironmentVariable("WS_APPEARANCE") == QLatin1String("dark")
-        ? InterfaceStyle::Dark
-        : InterfaceStyle::Light;
+    static InterfaceStyle style = qEnvironmentVariable("WS_APPEARANCE") == QLatin1String("dark") ? InterfaceStyle::Dark
+                                                                                                 : InterfaceStyle::Light;
     return style;
 }
 } // namespace

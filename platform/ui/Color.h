@@ -16,8 +16,14 @@ void setCurrentInterfaceStyle(InterfaceStyle style);
 class Color {
 public:
     Color() = default; // no colour (clear)
-    Color(const QColor& fixed) : fixed_(fixed) {} // NOLINT: a plain colour converts implicitly
-    Color(Qt::GlobalColor c) : fixed_(c) {}         // NOLINT
+    Color(const QColor& fixed)
+        : fixed_(fixed)
+    {
+    } // NOLINT: a plain colour converts implicitly
+    Color(Qt::GlobalColor c)
+        : fixed_(c)
+    {
+    } // NOLINT
     static Color dynamic(std::function<QColor(InterfaceStyle)> provider);
     static Color clear() { return Color(QColor(0, 0, 0, 0)); }
 

@@ -146,8 +146,7 @@ void EdgeSwipeRecognizer::cancelPress()
     if (!target)
         return;
     const QPointF far(-1e5, -1e5);
-    QMouseEvent release(QEvent::MouseButtonRelease, far, target->mapToGlobal(far), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, far, target->mapToGlobal(far), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     synthesizing_ = true;
     QCoreApplication::sendEvent(target, &release);
     synthesizing_ = false;

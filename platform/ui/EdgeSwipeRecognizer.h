@@ -54,7 +54,7 @@ protected:
 private:
     struct Swipe {
         bool tracking = false; // a press near the edge, not yet decided
-        bool active = false;   // the swipe has begun
+        bool active = false; // the swipe has begun
         QPointF start;
         QPointF startGlobal;
         quint64 startTimestamp = 0;

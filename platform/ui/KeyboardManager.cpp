@@ -52,8 +52,8 @@ void KeyboardManager::setShouldResignOnTouchOutside(bool resign)
 bool KeyboardManager::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !enable_
-        || !resignOnTouchOutside_ || !watched->isWidgetType())
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !enable_ || !resignOnTouchOutside_ ||
+        !watched->isWidgetType())
         return false;
     // A press that nobody takes travels up to the parents of the widget under the pointer; judge
     // it always by that widget, however far it has travelled.

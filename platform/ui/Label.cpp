@@ -88,8 +88,8 @@ void Label::paintEvent(QPaintEvent*)
         return;
     }
     const QSizeF needed = measure(text_, qfont, area.width(), numberOfLines_);
-    QRectF textRect(area.left(), area.top() + std::max(0.0, (area.height() - needed.height()) / 2),
-                    area.width(), std::min(area.height(), needed.height()));
+    QRectF textRect(area.left(), area.top() + std::max(0.0, (area.height() - needed.height()) / 2), area.width(),
+                    std::min(area.height(), needed.height()));
     painter.setClipRect(area);
     painter.drawText(textRect, int(alignment_ | Qt::AlignTop | Qt::TextWordWrap), text_);
 }

@@ -5,17 +5,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "platform/core/Release.h"
 #include "platform/ui/ScreenProfile.h"
 #include "platform/ui/detail/BarItemView.h"
-#include "platform/core/Release.h"
 
 namespace plat {
 
 namespace {
 
-constexpr qreal kSideMargin = 8;    // from a side of the bar to the first item view
+constexpr qreal kSideMargin = 8; // from a side of the bar to the first item view
 constexpr qreal kCustomMargin = 16; // custom views line up with the content of the other items
-constexpr qreal kTitleGap = 4;      // between the title and the items beside it
+constexpr qreal kTitleGap = 4; // between the title and the items beside it
 
 QSizeF widgetSize(QWidget* w)
 {
@@ -127,7 +127,8 @@ void NavigationBar::reload()
         const QString backTitle = back_->title();
         if (!defaultBack_ || defaultBack_->title() != backTitle) {
             release(defaultBack_, Release::Later); // possibly the item whose tap is being handled
-            defaultBack_ = new BarButtonItem(backTitle, this, [this] { emit backItemTapped(); }, this);
+            defaultBack_ = new BarButtonItem(
+                backTitle, this, [this] { emit backItemTapped(); }, this);
         }
         left = defaultBack_;
     }

@@ -4,8 +4,8 @@
 
 #include <QPointer>
 
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/NavigationBarAppearance.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
 namespace plat {

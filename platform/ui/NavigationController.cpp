@@ -16,7 +16,7 @@ namespace plat {
 
 namespace {
 
-constexpr qreal kParallax = 0.3;       // the view underneath moves this share of the width
+constexpr qreal kParallax = 0.3; // the view underneath moves this share of the width
 constexpr qreal kFlickVelocity = 1000; // points per second to the right that pop at any distance
 
 // The navigation controller's own view: it tells its owner when it is laid out, shown or hidden.
@@ -77,13 +77,13 @@ struct NavigationController::Private {
         int id = 0;
         bool push = true;
         QPointer<ViewController> from; // the old top (push) or the controller going away (pop)
-        QPointer<ViewController> to;   // the new top
-        bool animated = false;    // what the caller asked for, passed on to the callbacks
-        bool slides = false;      // the views slide (animated and on screen)
-        bool notify = false;      // appearance callbacks are due
+        QPointer<ViewController> to; // the new top
+        bool animated = false; // what the caller asked for, passed on to the callbacks
+        bool slides = false; // the views slide (animated and on screen)
+        bool notify = false; // appearance callbacks are due
         bool interactive = false; // driven by an edge swipe
-        bool dragging = false;    // the finger is still down
-        bool cancelled = false;   // an edge swipe that springs back
+        bool dragging = false; // the finger is still down
+        bool cancelled = false; // an edge swipe that springs back
         qreal progress = 0;
     };
 
@@ -100,7 +100,10 @@ struct NavigationController::Private {
     QPointer<QVariantAnimation> animation;
     std::unique_ptr<EdgeSwipeRecognizer> edgeSwipe;
 
-    explicit Private(NavigationController* owner) : q(owner) {}
+    explicit Private(NavigationController* owner)
+        : q(owner)
+    {
+    }
 
     void prune() { stack.removeAll(QPointer<ViewController>()); }
     ViewController* top() const

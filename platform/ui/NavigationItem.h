@@ -14,7 +14,10 @@ namespace plat {
 class NavigationItem : public QObject {
     Q_OBJECT
 public:
-    explicit NavigationItem(QObject* parent = nullptr) : QObject(parent) {}
+    explicit NavigationItem(QObject* parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     QString title() const { return title_; }
     void setTitle(const QString& title);

@@ -136,8 +136,8 @@ bool PopupCard::belongsToPopup(QObject* object) const
     if (!object || !object->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(object);
-    return (dialog_ && (widget == dialog_ || dialog_->isAncestorOf(widget)))
-           || (cover_ && (widget == cover_ || cover_->isAncestorOf(widget)));
+    return (dialog_ && (widget == dialog_ || dialog_->isAncestorOf(widget))) ||
+        (cover_ && (widget == cover_ || cover_->isAncestorOf(widget)));
 }
 
 bool PopupCard::eventFilter(QObject* watched, QEvent* event)

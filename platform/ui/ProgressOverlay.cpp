@@ -21,9 +21,9 @@ namespace plat {
 
 namespace {
 
-constexpr qreal kPadding = 16;      // inside the box, around its content
+constexpr qreal kPadding = 16; // inside the box, around its content
 constexpr qreal kIndicatorSize = 36; // spinner, ring and icons
-constexpr qreal kSpacing = 10;      // between the indicator and the text
+constexpr qreal kSpacing = 10; // between the indicator and the text
 constexpr qreal kMaxTextWidth = 200;
 constexpr qreal kMinBoxWidth = 100;
 constexpr qreal kWindowMargin = 20; // the box keeps this far from the window's edges
@@ -311,8 +311,7 @@ ProgressOverlay::Parts ProgressOverlay::layoutParts() const
     g.box = QRectF(QPointF(std::round(center.x() - box.width() / 2), std::round(center.y() - box.height() / 2)), box);
     g.indicator = QRectF(g.box.center().x() - kIndicatorSize / 2, g.box.top() + kPadding, kIndicatorSize, kIndicatorSize);
     if (!textSize.isEmpty())
-        g.text = QRectF(g.box.center().x() - textSize.width() / 2, g.indicator.bottom() + kSpacing, textSize.width(),
-                        textHeight);
+        g.text = QRectF(g.box.center().x() - textSize.width() / 2, g.indicator.bottom() + kSpacing, textSize.width(), textHeight);
     return g;
 }
 

@@ -33,14 +33,14 @@ public:
     enum class Mode { Hidden, Status, Progress, Info, Error };
     // What the overlay does with touches on the window outside its box.
     enum class MaskType {
-        None,  // they pass through to the views beneath
+        None, // they pass through to the views beneath
         Clear, // they are blocked; the views beneath are not dimmed
     };
 
     struct Style {
         Color backgroundColor = QColor(240, 240, 240, 235);
         Color foregroundColor = QColor(0, 0, 0, 210); // text, icons, spinner and ring
-        double minimumDismissTimeInterval = 5.0;      // seconds, information and error messages
+        double minimumDismissTimeInterval = 5.0; // seconds, information and error messages
         Font font = Font::unadjustedSystemFontOfSize(16);
         qreal cornerRadius = 14;
         QPointF offsetFromCenter{0, 0};

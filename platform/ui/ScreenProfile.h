@@ -13,9 +13,9 @@ namespace plat {
 // insets. The desktop window is sized from it; layout formulas read it. Tests set it per case.
 struct ScreenProfile {
     QString model = QStringLiteral("iPhone"); // "iPhone", "iPad", "iPod touch"
-    QSizeF size{375, 667};                    // points, portrait
-    qreal scale = 2.0;                        // pixels per point
-    QMarginsF safeArea{0, 20, 0, 0};          // left, top, right, bottom in points
+    QSizeF size{375, 667}; // points, portrait
+    qreal scale = 2.0; // pixels per point
+    QMarginsF safeArea{0, 20, 0, 0}; // left, top, right, bottom in points
     QString systemVersion = QStringLiteral("13.0");
 
     bool isPhone() const { return model == QLatin1String("iPhone"); }

@@ -201,8 +201,8 @@ void TableView::updatePlaceholder()
         show = !emptySource_.shouldDisplay || emptySource_.shouldDisplay();
     if (show) {
         placeholder_->setContent(emptySource_.image ? emptySource_.image() : QImage(),
-                                 emptySource_.description ? emptySource_.description() : QString(),
-                                 emptySource_.descriptionFont, emptySource_.descriptionColor);
+                                 emptySource_.description ? emptySource_.description() : QString(), emptySource_.descriptionFont,
+                                 emptySource_.descriptionColor);
     }
     placeholder_->setHidden(!show);
     setScrollEnabled(!show || !emptySource_.allowScroll || emptySource_.allowScroll());

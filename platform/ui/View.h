@@ -87,8 +87,8 @@ public:
     // property was set again directly or by a later animation); a call that changes nothing
     // completes on the main queue with finished = true. Main thread only.
     using AnimationCompletion = std::function<void(bool finished)>;
-    static void animate(double duration, const std::function<void()>& animations,
-                        AnimationCompletion completion = {}, AnimationCurve curve = AnimationCurve::EaseInOut);
+    static void animate(double duration, const std::function<void()>& animations, AnimationCompletion completion = {},
+                        AnimationCurve curve = AnimationCurve::EaseInOut);
     // Runs the scale through the keyframes over `duration` seconds; the scale becomes the last
     // value at once and is drawn as the keyframes say until the animation ends. Keyframes that are
     // not valid set the last value (if any) without animation.

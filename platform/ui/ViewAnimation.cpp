@@ -90,7 +90,6 @@ int toMilliseconds(double seconds)
 
 } // namespace
 
-
 qreal easedProgress(AnimationCurve curve, qreal t)
 {
     if (t <= 0)
@@ -180,7 +179,6 @@ private:
     std::shared_ptr<AnimationGroup> group_;
 };
 
-
 bool View::recordAnimatedChange(AnimatedProperty property)
 {
     if (!openBlock)
@@ -194,8 +192,7 @@ bool View::recordAnimatedChange(AnimatedProperty property)
     return true;
 }
 
-void View::animate(double duration, const std::function<void()>& animations, AnimationCompletion completion,
-                   AnimationCurve curve)
+void View::animate(double duration, const std::function<void()>& animations, AnimationCompletion completion, AnimationCurve curve)
 {
     AnimationBlock block;
     block.durationMs = toMilliseconds(duration);
@@ -265,9 +262,10 @@ void View::animateScaleKeyframes(double duration, const ScaleKeyframes& keyframe
     } else {
         scale_ = keyframes.values.back();
         ++group->pending;
-        startAnimation(AnimatedProperty::Scale,
-                       new PropertyAnimation(this, AnimatedProperty::Scale, ms,
-                                             [this, keyframes](qreal t) { showScale(keyframes.valueAt(t)); }, group));
+        startAnimation(
+            AnimatedProperty::Scale,
+            new PropertyAnimation(
+                this, AnimatedProperty::Scale, ms, [this, keyframes](qreal t) { showScale(keyframes.valueAt(t)); }, group));
     }
     group->ended(true);
 }

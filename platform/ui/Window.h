@@ -7,8 +7,6 @@
 
 namespace plat {
 
-
-
 // The app's window: sized from the screen profile, showing its root view controller's view.
 class Window : public View {
     Q_OBJECT

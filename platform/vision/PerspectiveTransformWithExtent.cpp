@@ -19,8 +19,8 @@ cv::Point2d toCv(QPointF p)
 
 bool extentValid(const QRectF& r)
 {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height())
-        && r.width() > 0 && r.height() > 0;
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
+        r.width() > 0 && r.height() > 0;
 }
 
 // 3×3 matrix of an affine map x' = sx·x + tx, y' = sy·y + ty.
@@ -70,8 +70,8 @@ PerspectiveTransformResult PerspectiveTransformWithExtent::apply(const QImage& i
 
     // The transform in Core Image space: extent corners onto the quad.
     const double ex = extent.x(), ey = extent.y(), ew = extent.width(), eh = extent.height();
-    const cv::Point2f from[4] = {{float(ex), float(ey + eh)}, {float(ex + ew), float(ey + eh)},
-                                 {float(ex + ew), float(ey)}, {float(ex), float(ey)}};
+    const cv::Point2f from[4] = {
+        {float(ex), float(ey + eh)}, {float(ex + ew), float(ey + eh)}, {float(ex + ew), float(ey)}, {float(ex), float(ey)}};
     const cv::Point2f to[4] = {cv::Point2f(toCv(topLeft)), cv::Point2f(toCv(topRight)), cv::Point2f(toCv(bottomRight)),
                                cv::Point2f(toCv(bottomLeft))};
     const cv::Matx33d forward(cv::getPerspectiveTransform(from, to, cv::DECOMP_SVD));

@@ -8,13 +8,15 @@ namespace plat {
 
 namespace {
 std::mutex sharedMutex;
-std::unique_ptr<RectangleDetector>& sharedSlot() {
+std::unique_ptr<RectangleDetector>& sharedSlot()
+{
     static std::unique_ptr<RectangleDetector> slot;
     return slot;
 }
 } // namespace
 
-RectangleDetector& RectangleDetector::shared() {
+RectangleDetector& RectangleDetector::shared()
+{
     std::lock_guard lock(sharedMutex);
     auto& slot = sharedSlot();
     if (!slot)
@@ -22,7 +24,8 @@ RectangleDetector& RectangleDetector::shared() {
     return *slot;
 }
 
-void RectangleDetector::setShared(std::unique_ptr<RectangleDetector> detector) {
+void RectangleDetector::setShared(std::unique_ptr<RectangleDetector> detector)
+{
     std::lock_guard lock(sharedMutex);
     sharedSlot() = std::move(detector);
 }

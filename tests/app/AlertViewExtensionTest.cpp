@@ -68,8 +68,8 @@ TEST_F(BlockAlertTest, AnOtherButtonGivesItsIndexMinusOneAndTheCancelButtonCance
                          .toStdString());
         Calls calls;
         QPointer<plat::AlertView> alert = AlertViewExtension::showAlertViewWithTitle(
-            QStringLiteral("提示"), QStringLiteral("你确定要删除所有图片吗？"), QString::fromUtf8(c.cancelTitle),
-            c.otherTitles, &owner_, calls.onDismiss(), calls.onCancel());
+            QStringLiteral("提示"), QStringLiteral("你确定要删除所有图片吗？"), QString::fromUtf8(c.cancelTitle), c.otherTitles,
+            &owner_, calls.onDismiss(), calls.onCancel());
         ASSERT_TRUE(alert);
         EXPECT_EQ(plat::AlertView::visibleAlerts(), QList<plat::AlertView*>{alert.data()});
 
@@ -90,10 +90,12 @@ TEST_F(BlockAlertTest, AnOtherButtonGivesItsIndexMinusOneAndTheCancelButtonCance
 TEST_F(BlockAlertTest, ASecondAlertTakesOverTheCallbacksOfTheFirst)
 {
     Calls first, second;
-    plat::AlertView* a = AlertViewExtension::showAlertViewWithTitle(
-        QStringLiteral("A"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")}, &owner_, first.onDismiss(), first.onCancel());
-    plat::AlertView* b = AlertViewExtension::showAlertViewWithTitle(
-        QStringLiteral("B"), QString(), QStringLiteral("取消"), {QStringLiteral("好")}, &owner_, second.onDismiss(), second.onCancel());
+    plat::AlertView* a = AlertViewExtension::showAlertViewWithTitle(QStringLiteral("A"), QString(), QStringLiteral("取消"),
+                                                                    {QStringLiteral("确定")}, &owner_, first.onDismiss(),
+                                                                    first.onCancel());
+    plat::AlertView* b = AlertViewExtension::showAlertViewWithTitle(QStringLiteral("B"), QString(), QStringLiteral("取消"),
+                                                                    {QStringLiteral("好")}, &owner_, second.onDismiss(),
+                                                                    second.onCancel());
     EXPECT_EQ(plat::AlertView::visibleAlerts(), (QList<plat::AlertView*>{a, b}));
 
     tap(b, QStringLiteral("好"));
@@ -160,8 +162,8 @@ TEST_F(BlockAlertTest, TextsWithMarkupAreShownAsTheyAre)
     const QString title = QStringLiteral("<b>提示</b>");
     const QString message = QStringLiteral("<font color=red>A &amp; B</font><br>");
     const QString other = QStringLiteral("<i>确定</i>");
-    plat::AlertView* alert = AlertViewExtension::showAlertViewWithTitle(title, message, QStringLiteral("取消"), {other},
-                                                                        &owner_, nullptr, nullptr);
+    plat::AlertView* alert = AlertViewExtension::showAlertViewWithTitle(title, message, QStringLiteral("取消"), {other}, &owner_,
+                                                                        nullptr, nullptr);
     EXPECT_EQ(alert->titleLabel()->text(), title);
     EXPECT_EQ(alert->messageLabel()->text(), message);
     EXPECT_EQ(alert->buttonAt(1)->currentTitle(), other);
@@ -172,8 +174,8 @@ TEST_F(BlockAlertTest, TheDeleteAllQuestionLooksLikeAnAlert)
 {
     Calls calls;
     plat::AlertView* alert = AlertViewExtension::showAlertViewWithTitle(
-        QStringLiteral("提示"), QStringLiteral("你确定要删除所有图片吗？"), QStringLiteral("取消"),
-        {QStringLiteral("确定")}, &owner_, calls.onDismiss(), calls.onCancel());
+        QStringLiteral("提示"), QStringLiteral("你确定要删除所有图片吗？"), QStringLiteral("取消"), {QStringLiteral("确定")},
+        &owner_, calls.onDismiss(), calls.onCancel());
     const QRect cancel(alert->buttonAt(0)->mapTo(window_.get(), QPoint()), alert->buttonAt(0)->size());
     const QRect ok(alert->buttonAt(1)->mapTo(window_.get(), QPoint()), alert->buttonAt(1)->size());
     EXPECT_EQ(cancel.top(), ok.top());

@@ -46,7 +46,11 @@ TEST(BorderTransformParam, ScaleFactorsAndCentringByShowMode)
         {"100×200 in 300×100, aspect fill", {100, 200}, {300, 100}, 2, {3.0, 3.0}, {0, -250}},
         {"100×200 in 300×100, mode 3", {100, 200}, {300, 100}, 3, {1.0, 1.0}, {100, -50}},
         // The camera picture in the live view (aspect fill): both factors 375 ÷ 1080.
-        {"1080×1920 in 375×520, aspect fill", {1080, 1920}, {375, 520}, 2, {375.0 / 1080, 375.0 / 1080},
+        {"1080×1920 in 375×520, aspect fill",
+         {1080, 1920},
+         {375, 520},
+         2,
+         {375.0 / 1080, 375.0 / 1080},
          {0, (520 - 1920 * 375.0 / 1080) * 0.5}},
     };
     for (const Case& c : cases) {
@@ -56,8 +60,8 @@ TEST(BorderTransformParam, ScaleFactorsAndCentringByShowMode)
         EXPECT_NEAR(factors->width(), c.factors.width(), kTolerance);
         EXPECT_NEAR(factors->height(), c.factors.height(), kTolerance);
 
-        const std::optional<AffineTransform> centre =
-            zBorderTransformParam::centerAlignTransformForImgSized(c.picture, c.view, c.mode);
+        const std::optional<AffineTransform> centre = zBorderTransformParam::centerAlignTransformForImgSized(c.picture, c.view,
+                                                                                                             c.mode);
         ASSERT_TRUE(centre.has_value());
         EXPECT_EQ(centre->a, 1);
         EXPECT_EQ(centre->d, 1);
@@ -123,7 +127,7 @@ TEST(BorderTransformParam, MappedPictureCornersLandOnTheImageViewsPictureRectang
         QSizeF view;
     };
     const std::vector<Case> cases = {
-        {plat::ContentMode::ScaleToFill, {100, 100}},  {plat::ContentMode::ScaleAspectFit, {100, 100}},
+        {plat::ContentMode::ScaleToFill, {100, 100}},     {plat::ContentMode::ScaleAspectFit, {100, 100}},
         {plat::ContentMode::ScaleAspectFill, {100, 100}}, {plat::ContentMode::Center, {100, 100}},
         {plat::ContentMode::ScaleAspectFit, {90, 300}},   {plat::ContentMode::ScaleAspectFill, {90, 300}},
     };
@@ -152,15 +156,15 @@ TEST(BorderTransformParam, UIToCIUndoesCIToUIForEveryModeAndOrientation)
 {
     const QImage stored(60, 40, QImage::Format_RGB32);
     const std::vector<plat::ImageOrientation> orientations = {
-        plat::ImageOrientation::Up,         plat::ImageOrientation::Down,         plat::ImageOrientation::Left,
-        plat::ImageOrientation::Right,      plat::ImageOrientation::UpMirrored,   plat::ImageOrientation::DownMirrored,
+        plat::ImageOrientation::Up,           plat::ImageOrientation::Down,         plat::ImageOrientation::Left,
+        plat::ImageOrientation::Right,        plat::ImageOrientation::UpMirrored,   plat::ImageOrientation::DownMirrored,
         plat::ImageOrientation::LeftMirrored, plat::ImageOrientation::RightMirrored};
     const app::zQuadrilateral source({3, 37}, {58, 35}, {1, 2}, {59, 0.5});
     for (const plat::ImageOrientation orientation : orientations) {
         for (unsigned mode = 0; mode <= 3; ++mode) {
             SCOPED_TRACE(testing::Message() << "orientation " << static_cast<int>(orientation) << " mode " << mode);
-            const std::optional<zBorderTransformParam> param =
-                zBorderTransformParam::initWithImage(plat::Image(stored, 1.0, orientation), {320, 480}, mode);
+            const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImage(
+                plat::Image(stored, 1.0, orientation), {320, 480}, mode);
             ASSERT_TRUE(param.has_value());
             app::zQuadrilateral quad = source.copy();
             quad.applyTransforms({param->transformFromCIToUI(), param->transformFromUIToCI()});
@@ -181,7 +185,7 @@ TEST(BorderTransformParam, APictureTurnedByItsOrientationShowsItsStoredCornersWh
         plat::ImageOrientation orientation;
         const char* name;
         QSizeF view;
-        QPointF storedTopLeft;  // where the stored top-left (CI (0, 40)) is seen in the view
+        QPointF storedTopLeft; // where the stored top-left (CI (0, 40)) is seen in the view
         QPointF storedTopRight; // CI (60, 40)
     };
     const std::vector<Case> cases = {
@@ -194,8 +198,8 @@ TEST(BorderTransformParam, APictureTurnedByItsOrientationShowsItsStoredCornersWh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<zBorderTransformParam> param =
-            zBorderTransformParam::initWithImage(plat::Image(stored, 1.0, c.orientation), c.view, 0);
+        const std::optional<zBorderTransformParam> param = zBorderTransformParam::initWithImage(
+            plat::Image(stored, 1.0, c.orientation), c.view, 0);
         ASSERT_TRUE(param.has_value());
         EXPECT_EQ(param->scaleTransform(), AffineTransform::makeScale(2, 2));
         expectNear(param->transformFromCIToUI().map(QPointF(0, 40)), c.storedTopLeft);
@@ -209,7 +213,7 @@ TEST(BorderTransformParam, ZeroOrNonFiniteSizesGiveNothing)
     const double inf = std::numeric_limits<double>::infinity();
     const double subnormal = std::numeric_limits<double>::denorm_min();
     const QSizeF good(200, 100);
-    const std::vector<QSizeF> bad = {{0, 100},  {100, 0},   {0, 0},   {nan, 100}, {100, nan},
+    const std::vector<QSizeF> bad = {{0, 100},   {100, 0},   {0, 0},     {nan, 100}, {100, nan},
                                      {inf, 100}, {100, inf}, {-10, 100}, {100, -10}, {subnormal, 100}};
     for (const QSizeF& size : bad) {
         SCOPED_TRACE(testing::Message() << size.width() << " × " << size.height());

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include <QJsonObject>
 #include "Account/UserDatas.h"
 #include "Base/VdNavigationController.h"
 #include "Capture/BottomCollectView.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "scenes/DocumentScenes.h"
 #include "support/TestEnvironment.h"
+#include <QJsonObject>
 
 // The capture screen of a demo order end to end on the scene camera and the real detector: the
 // live outline on the page's true corners, the shutter, the pop-up and the new page in the store
@@ -59,8 +59,8 @@ protected:
             return camera;
         });
         auto* screen = new app::TakePDfViewController();
-        const app::OrderModel order =
-            *app::OrderModel::fromJson(QJsonObject{{"id", kOrder}, {"car_number", QStringLiteral("粤B·D3M01")}});
+        const app::OrderModel order = *app::OrderModel::fromJson(
+            QJsonObject{{"id", kOrder}, {"car_number", QStringLiteral("粤B·D3M01")}});
         screen->setOrdermodel(order);
         screen_controller_ = screen;
         window_ = testenv::showInWindow(new app::VdNavigationController(screen));

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include <QJsonObject>
 #include "Account/UserDatas.h"
 #include "Capture/CameraSessionView.h"
 #include "ScriptedCamera.h"
 #include "ScriptedRectangleDetector.h"
 #include "platform/ui/Window.h"
 #include "support/TestEnvironment.h"
+#include <QJsonObject>
 
 namespace apptest {
 

@@ -80,9 +80,8 @@ TEST(ActionBlock, TheLastBlockRunsOncePerTapAndLivesWithTheButton)
     QStringList calls;
     QObject owner;
     ButtonExtension::addActionBlock(&button, &owner, [&](plat::Button*) { calls << "first"; });
-    ButtonExtension::addActionBlock(&button, &owner, [&](plat::Button* sender) {
-        calls << (sender == &button ? "second" : "wrong sender");
-    });
+    ButtonExtension::addActionBlock(&button, &owner,
+                                    [&](plat::Button* sender) { calls << (sender == &button ? "second" : "wrong sender"); });
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(40, 15));
     EXPECT_EQ(calls, QStringList{"second"});
 
@@ -158,13 +157,15 @@ TEST(ImageTitleInsets, TitlePositionTypeZeroPutsTheTitleTwoPointsUnderTheImage)
 
 TEST(LabelFactories, SetExactlyWhatTheyAreGiven)
 {
-    std::unique_ptr<plat::Label> label(app::LabelExtension::labelWithText(QStringLiteral("<b>车牌</b>"), plat::Font::unadjustedSystemFontOfSize(13), QColor(Qt::red)));
+    std::unique_ptr<plat::Label> label(app::LabelExtension::labelWithText(
+        QStringLiteral("<b>车牌</b>"), plat::Font::unadjustedSystemFontOfSize(13), QColor(Qt::red)));
     EXPECT_EQ(label->text(), QStringLiteral("<b>车牌</b>"));
     EXPECT_EQ(label->frame(), QRectF());
     EXPECT_EQ(label->numberOfLines(), 1);
     EXPECT_EQ(label->textColor().resolved(), QColor(Qt::red));
 
-    std::unique_ptr<plat::Label> multi(app::LabelExtension::labelWithTitle(QStringLiteral("a\nb"), QColor(Qt::blue), 12, Qt::AlignHCenter));
+    std::unique_ptr<plat::Label> multi(
+        app::LabelExtension::labelWithTitle(QStringLiteral("a\nb"), QColor(Qt::blue), 12, Qt::AlignHCenter));
     EXPECT_EQ(multi->numberOfLines(), 0);
     EXPECT_EQ(multi->textAlignment(), Qt::AlignHCenter);
     EXPECT_GT(multi->frame().height(), multi->intrinsicContentSize().height()) << "two lines, sized to fit";

@@ -41,7 +41,10 @@ protected:
     }
 
     // Whether the fixture's own SetUp let the test go on.
-    bool serverReady() const { return !IsSkipped() && !HasFatalFailure(); }
+    bool serverReady() const
+    {
+        return !IsSkipped() && !HasFatalFailure();
+    }
 
     static inline std::unique_ptr<testenv::ServerProcess> server_;
 

@@ -27,9 +27,9 @@ TEST(ExtensionCallbacks, ACallbackWhoseOwnerIsGoneIsNotCalled)
     // to the same class callback, as a first alert still on screen would. There is no key window
     // here: the alerts are not shown, but their dismissal still reports.
     const auto alertSlot = [](int buttonIndex, QObject* owner, int* calls) -> std::function<void()> {
-        delete AlertViewExtension::showAlertViewWithTitle(QStringLiteral("提示"), QString(), QStringLiteral("取消"),
-                                                          {QStringLiteral("确定")}, owner, [calls](int) { ++*calls; },
-                                                          [calls] { ++*calls; });
+        delete AlertViewExtension::showAlertViewWithTitle(
+            QStringLiteral("提示"), QString(), QStringLiteral("取消"), {QStringLiteral("确定")}, owner,
+            [calls](int) { ++*calls; }, [calls] { ++*calls; });
         return [buttonIndex] {
             auto* alert = new plat::AlertView(QStringLiteral("提示"), QString(), QStringLiteral("取消"));
             alert->addButtonWithTitle(QStringLiteral("确定"));
@@ -53,14 +53,12 @@ TEST(ExtensionCallbacks, ACallbackWhoseOwnerIsGoneIsNotCalled)
          }},
         {"bar item with image",
          [&](QObject* owner, int* calls) -> std::function<void()> {
-             item.reset(BarButtonItemExtension::itemWithImage(QStringLiteral("a"), QStringLiteral("b"), owner,
-                                                              [calls] { ++*calls; }));
+             item.reset(
+                 BarButtonItemExtension::itemWithImage(QStringLiteral("a"), QStringLiteral("b"), owner, [calls] { ++*calls; }));
              return [&] { tap(static_cast<plat::Button*>(item->customView())); };
          }},
-        {"block alert dismiss slot",
-         [&](QObject* owner, int* calls) { return alertSlot(1, owner, calls); }},
-        {"block alert cancel slot",
-         [&](QObject* owner, int* calls) { return alertSlot(0, owner, calls); }},
+        {"block alert dismiss slot", [&](QObject* owner, int* calls) { return alertSlot(1, owner, calls); }},
+        {"block alert cancel slot", [&](QObject* owner, int* calls) { return alertSlot(0, owner, calls); }},
     };
     testenv::expectCallbacksEndWithTheirOwner(kinds);
     testenv::drainMainQueue(); // the dismissed alerts go

@@ -110,8 +110,7 @@ TEST_F(HudFunctionsTest, InformationAndErrorsStayAtLeastTwoSecondsBusyAndProgres
     const std::vector<Case> cases = {
         {"info", [] { app::HUDShowInfo(QStringLiteral("输入框不能为空")); }, 2.0},
         {"error", [] { app::HUDShowError(QStringLiteral("网络连接异常")); }, 2.0},
-        {"long error", [&] { app::HUDShowError(serverMessage); },
-         ProgressOverlay::displayDuration(serverMessage, 2.0)},
+        {"long error", [&] { app::HUDShowError(serverMessage); }, ProgressOverlay::displayDuration(serverMessage, 2.0)},
         {"status", [] { app::HUDShowStatus(QStringLiteral("正在合成PDF")); }, std::nullopt},
         {"progress", [] { app::HUDShowProgress(QStringLiteral("正在上传"), 0.5); }, std::nullopt},
     };

@@ -58,7 +58,10 @@ testing::AssertionResult samePixels(const QImage& actualImage, const QImage& exp
         for (int x = 0; x < actual.width(); ++x)
             if (actual.pixel(x, y) != expected.pixel(x, y) && differing++ == 0)
                 first = QStringLiteral("(%1, %2): %3 instead of %4")
-                            .arg(x).arg(y).arg(actual.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
+                            .arg(x)
+                            .arg(y)
+                            .arg(actual.pixel(x, y), 8, 16)
+                            .arg(expected.pixel(x, y), 8, 16);
     if (differing == 0)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << differing << " pixels differ, first " << first.toStdString();

@@ -158,8 +158,8 @@ TEST_F(LoginServerTest, AWrongPasswordShowsTheServersMessageAndTheScreenStays)
 {
     launch(server_->baseUrl());
     signIn(kDemoWorker, QStringLiteral("654321"));
-    ASSERT_TRUE(testenv::waitUntil([] { return plat::ProgressOverlay::shared()->mode() == Mode::Error; },
-                                   std::chrono::seconds(15)));
+    ASSERT_TRUE(
+        testenv::waitUntil([] { return plat::ProgressOverlay::shared()->mode() == Mode::Error; }, std::chrono::seconds(15)));
     EXPECT_EQ(plat::ProgressOverlay::shared()->text(), QStringLiteral("工号或密码错误"));
     testenv::drainMainQueue();
     EXPECT_EQ(window_->rootViewController(), login_.data());
@@ -180,8 +180,8 @@ TEST_F(LoginServerTest, TheServerCheckKeepsAnAddressOnlyWhenSigningInThereWorks)
     };
     const std::vector<Case> cases = {
         {"wrong password", server_->hostAndPort(), QStringLiteral("654321"), QStringLiteral("工号或密码错误")},
-        {"nobody listens", QStringLiteral("127.0.0.1:%1").arg(testenv::ScriptedHttpServer::closedPort()),
-         kDemoPassword, QStringLiteral("网络连接异常")},
+        {"nobody listens", QStringLiteral("127.0.0.1:%1").arg(testenv::ScriptedHttpServer::closedPort()), kDemoPassword,
+         QStringLiteral("网络连接异常")},
         {"working address", server_->hostAndPort(), kDemoPassword, QString()},
     };
     for (const Case& c : cases) {

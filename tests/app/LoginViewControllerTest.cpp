@@ -85,12 +85,11 @@ struct LayoutCase {
 TEST(LoginViewController, LayoutOnPhoneAndTablet)
 {
     const std::vector<LayoutCase> cases = {
-        {"iphone", QRectF(72.5, 150, 230, 40), QRectF(47.5, 230, 280, 90), QRectF(0, 0, 280, 45),
-         QRectF(0, 45, 280, 45), QRectF(0, 44.75, 280, 0.5), QRectF(47.5, 335, 280, 45), QRectF(20, 20, 40, 40), 10},
+        {"iphone", QRectF(72.5, 150, 230, 40), QRectF(47.5, 230, 280, 90), QRectF(0, 0, 280, 45), QRectF(0, 45, 280, 45),
+         QRectF(0, 44.75, 280, 0.5), QRectF(47.5, 335, 280, 45), QRectF(20, 20, 40, 40), 10},
         // 768×1024: logo 768·230/375 by 1024·40/667, 220 from the top; gaps 1024·40/667 and 1024·15/667.
         {"ipad", QRectF(148.48, 220, 471.04, 61.40930), QRectF(219, 342.81859, 330, 100), QRectF(0, 0, 330, 50),
-         QRectF(0, 50, 330, 50), QRectF(0, 49.75, 330, 0.5), QRectF(219, 465.84708, 330, 50), QRectF(20, 20, 50, 50),
-         20.48},
+         QRectF(0, 50, 330, 50), QRectF(0, 49.75, 330, 0.5), QRectF(219, 465.84708, 330, 50), QRectF(20, 20, 50, 50), 20.48},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -248,7 +247,8 @@ protected:
         ASSERT_TRUE(screen_->exposed_);
         loginPosts_ = std::make_unique<QObject>();
         plat::NotificationCenter::defaultCenter().addObserver(
-            loginPosts_.get(), app::kLoginStateChange, [this](const plat::Notification& n) { posted_.push_back(n.object.toBool()); });
+            loginPosts_.get(), app::kLoginStateChange,
+            [this](const plat::Notification& n) { posted_.push_back(n.object.toBool()); });
     }
 
     void TearDown() override
@@ -327,8 +327,8 @@ TEST_F(LoginRequestTest, TheFormCarriesTheWorkNumberAsTypedAndOnlyTheUpperCaseDi
         const QList<std::pair<QString, QString>> expected = {{QStringLiteral("username"), workNumber},
                                                              {QStringLiteral("password"), md5Upper(password)}};
         EXPECT_EQ(request->formFields(), expected);
-        for (const QByteArray& clear : {QByteArray("pa ss"), QByteArray("pa+ss"), QByteArray("pa%20ss"),
-                                        QUrl::toPercentEncoding(QStringLiteral("密码"))})
+        for (const QByteArray& clear :
+             {QByteArray("pa ss"), QByteArray("pa+ss"), QByteArray("pa%20ss"), QUrl::toPercentEncoding(QStringLiteral("密码"))})
             EXPECT_FALSE(request->body.contains(clear)) << clear.constData();
         EXPECT_TRUE(posted_.empty());
     }
@@ -344,8 +344,8 @@ TEST_F(LoginRequestTest, ASuccessfulReplySignsInWhateverItsAccountPart)
         {R"({"errorCode":0})", std::nullopt, std::nullopt, std::nullopt},
         {R"({"responseData":[1,2]})", std::nullopt, std::nullopt, std::nullopt},
         {R"({"errorCode":0,"responseData":"W1"})", std::nullopt, std::nullopt, std::nullopt},
-        {R"({"errorCode":0,"responseData":{"userid":"42","username":"W1","realname":"R","sessionid":"s"}})",
-         QStringLiteral("42"), QStringLiteral("W1"), QStringLiteral("R")},
+        {R"({"errorCode":0,"responseData":{"userid":"42","username":"W1","realname":"R","sessionid":"s"}})", QStringLiteral("42"),
+         QStringLiteral("W1"), QStringLiteral("R")},
     };
     app::setServerBaseURL(server_.baseUrl());
     for (const Case& c : cases) {

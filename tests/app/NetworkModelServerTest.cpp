@@ -92,16 +92,18 @@ TEST_F(NetworkModelServerTest, TheDemoWorkerSignsInAndListsTheirOpenOrders)
 
     // The order list's first refresh: page 1 of 20, no plate or status filter, statuses up to 6,
     // the worker's own orders.
-    const Reply list = post(app::kWorkOrderListPath, {
-                                                         {QStringLiteral("pageNo"), 1},
-                                                         {QStringLiteral("pageSize"), 20},
-                                                         {QStringLiteral("car_number"), QString()},
-                                                         {QStringLiteral("status"), QString()},
-                                                         {QStringLiteral("ltandeqstatus"), QStringLiteral("6")},
-                                                         {QStringLiteral("userid"), useridText},
-                                                     });
+    const Reply list = post(app::kWorkOrderListPath,
+                            {
+                                {QStringLiteral("pageNo"), 1},
+                                {QStringLiteral("pageSize"), 20},
+                                {QStringLiteral("car_number"), QString()},
+                                {QStringLiteral("status"), QString()},
+                                {QStringLiteral("ltandeqstatus"), QStringLiteral("6")},
+                                {QStringLiteral("userid"), useridText},
+                            });
     ASSERT_TRUE(list.finished) << list.code << " " << list.msg.value_or(QString()).toStdString();
-    const QJsonArray rows = list.data->value(QStringLiteral("responseData")).toObject().value(QStringLiteral("results")).toArray();
+    const QJsonArray rows =
+        list.data->value(QStringLiteral("responseData")).toObject().value(QStringLiteral("results")).toArray();
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_LE(rows.size(), 20);
     for (const QJsonValue& row : rows) {
@@ -120,7 +122,9 @@ TEST_F(NetworkModelServerTest, AWrongPasswordComesBackAsTheServersMessage)
     ASSERT_TRUE(window.exposed());
     Reply reply;
     ASSERT_TRUE(NetworkModel::sharedNetworkModel().NexhttpRequest(
-        1, app::RequestParams{{QStringLiteral("username"), kDemoWorker}, {QStringLiteral("password"), md5Upper(QStringLiteral("654321"))}},
+        1,
+        app::RequestParams{{QStringLiteral("username"), kDemoWorker},
+                           {QStringLiteral("password"), md5Upper(QStringLiteral("654321"))}},
         server_->baseUrl() + app::kLoginPath, false, true, [&](const auto&, const auto&) { reply.finished = true; },
         [&](qint64 code, const std::optional<QString>& msg, const std::optional<QJsonObject>& data) {
             reply.failed = true;

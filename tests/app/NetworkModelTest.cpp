@@ -170,75 +170,197 @@ TEST_F(NetworkModelTest, EveryOutcomeShowsItsMessageThenCallsItsCallback)
 
     const std::vector<Case> cases = {
         // Transport failures of a POST: message unless controlHud, then (3, "网络连接异常", nothing).
-        {.name = "500 HTML", .reply = html500, .kind = K::Failed, .code = 3, .msg = kConnectionError,
-         .shown = Shown::Error, .errorText = kConnectionError},
-        {.name = "500 HTML, controlHud", .reply = html500, .controlHud = true, .kind = K::Failed, .code = 3,
-         .msg = kConnectionError, .shown = Shown::Busy},
-        {.name = "500 HTML, no messages", .reply = html500, .isShow = false, .kind = K::Failed, .code = 3,
+        {.name = "500 HTML",
+         .reply = html500,
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
+        {.name = "500 HTML, controlHud",
+         .reply = html500,
+         .controlHud = true,
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Busy},
+        {.name = "500 HTML, no messages",
+         .reply = html500,
+         .isShow = false,
+         .kind = K::Failed,
+         .code = 3,
          .msg = kConnectionError},
-        {.name = "JSON served as HTML", .reply = typed(200, "text/html", "{}"), .kind = K::Failed, .code = 3,
-         .msg = kConnectionError, .shown = Shown::Error, .errorText = kConnectionError},
-        {.name = "top-level string", .reply = ScriptedReply::json("\"ok\""), .kind = K::Failed, .code = 3,
-         .msg = kConnectionError, .shown = Shown::Error, .errorText = kConnectionError},
-        {.name = "top-level number", .reply = ScriptedReply::json("0"), .kind = K::Failed, .code = 3,
-         .msg = kConnectionError, .shown = Shown::Error, .errorText = kConnectionError},
-        {.name = "never answers", .reply = ScriptedReply::neverAnswer(), .timeout = 300ms, .kind = K::Failed,
-         .code = 3, .msg = kConnectionError, .shown = Shown::Error, .errorText = kConnectionError},
-        {.name = "connection refused", .reply = std::nullopt, .kind = K::Failed, .code = 3, .msg = kConnectionError,
-         .shown = Shown::Error, .errorText = kConnectionError},
-        {.name = "upload, 500 HTML", .reply = html500, .via = Via::Upload, .kind = K::Failed, .code = 3,
-         .msg = kConnectionError, .shown = Shown::Error, .errorText = kConnectionError},
-        {.name = "upload, refused, controlHud", .reply = std::nullopt, .via = Via::Upload, .controlHud = true,
-         .kind = K::Failed, .code = 3, .msg = kConnectionError, .shown = Shown::Busy},
+        {.name = "JSON served as HTML",
+         .reply = typed(200, "text/html", "{}"),
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
+        {.name = "top-level string",
+         .reply = ScriptedReply::json("\"ok\""),
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
+        {.name = "top-level number",
+         .reply = ScriptedReply::json("0"),
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
+        {.name = "never answers",
+         .reply = ScriptedReply::neverAnswer(),
+         .timeout = 300ms,
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
+        {.name = "connection refused",
+         .reply = std::nullopt,
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
+        {.name = "upload, 500 HTML",
+         .reply = html500,
+         .via = Via::Upload,
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
+        {.name = "upload, refused, controlHud",
+         .reply = std::nullopt,
+         .via = Via::Upload,
+         .controlHud = true,
+         .kind = K::Failed,
+         .code = 3,
+         .msg = kConnectionError,
+         .shown = Shown::Busy},
         // A failed GET: the message whatever controlHud says, and no callback at all.
-        {.name = "GET, 500 HTML, controlHud", .reply = html500, .via = Via::Get, .controlHud = true,
-         .shown = Shown::Error, .errorText = kConnectionError},
+        {.name = "GET, 500 HTML, controlHud",
+         .reply = html500,
+         .via = Via::Get,
+         .controlHud = true,
+         .shown = Shown::Error,
+         .errorText = kConnectionError},
         {.name = "GET, refused, no messages", .reply = std::nullopt, .via = Via::Get, .isShow = false},
 
         // Replies without an envelope: dismissed, finshedBlock with (reply or nothing, nothing).
         {.name = "empty body", .reply = ScriptedReply::json(""), .kind = K::Finished},
         {.name = "a single space", .reply = ScriptedReply::json(" "), .kind = K::Finished},
-        {.name = "array", .reply = ScriptedReply::json("[1,\"二\",null]"), .kind = K::Finished,
+        {.name = "array", .reply = ScriptedReply::json("[1,\"二\",null]"), .kind = K::Finished, .result = QJsonValue(array)},
+        {.name = "upload, array",
+         .reply = ScriptedReply::json("[1,\"二\",null]"),
+         .via = Via::Upload,
+         .kind = K::Finished,
          .result = QJsonValue(array)},
-        {.name = "upload, array", .reply = ScriptedReply::json("[1,\"二\",null]"), .via = Via::Upload,
-         .kind = K::Finished, .result = QJsonValue(array)},
 
         // The envelope.
-        {.name = "errorCode 5", .reply = ScriptedReply::json(code5), .kind = K::Failed, .data = reply5, .code = 5,
-         .msg = reply5.value(QStringLiteral("errorMsg")).toString(), .shown = Shown::Error,
+        {.name = "errorCode 5",
+         .reply = ScriptedReply::json(code5),
+         .kind = K::Failed,
+         .data = reply5,
+         .code = 5,
+         .msg = reply5.value(QStringLiteral("errorMsg")).toString(),
+         .shown = Shown::Error,
          .errorText = reply5.value(QStringLiteral("errorMsg")).toString()},
-        {.name = "errorCode 5, controlHud", .reply = ScriptedReply::json(code5), .controlHud = true,
-         .kind = K::Failed, .data = reply5, .code = 5, .msg = reply5.value(QStringLiteral("errorMsg")).toString(),
+        {.name = "errorCode 5, controlHud",
+         .reply = ScriptedReply::json(code5),
+         .controlHud = true,
+         .kind = K::Failed,
+         .data = reply5,
+         .code = 5,
+         .msg = reply5.value(QStringLiteral("errorMsg")).toString(),
          .shown = Shown::Busy},
-        {.name = "errorCode 5, no messages", .reply = ScriptedReply::json(code5), .isShow = false, .kind = K::Failed,
-         .data = reply5, .code = 5, .msg = reply5.value(QStringLiteral("errorMsg")).toString()},
-        {.name = "upload, errorCode 5", .reply = ScriptedReply::json(code5), .via = Via::Upload, .kind = K::Failed,
-         .data = reply5, .code = 5, .msg = reply5.value(QStringLiteral("errorMsg")).toString(),
-         .shown = Shown::Error, .errorText = reply5.value(QStringLiteral("errorMsg")).toString()},
-        {.name = "GET, errorCode 5", .reply = ScriptedReply::json(code5), .via = Via::Get, .kind = K::Failed,
-         .data = reply5, .code = 5, .msg = reply5.value(QStringLiteral("errorMsg")).toString(),
-         .shown = Shown::Error, .errorText = reply5.value(QStringLiteral("errorMsg")).toString()},
-        {.name = "errorCode 0, null kept", .reply = ScriptedReply::json(code0), .kind = K::Finished,
-         .result = QJsonValue(reply0), .data = reply0},
-        {.name = "errorCode 0, controlHud still dismisses", .reply = ScriptedReply::json(code0), .controlHud = true,
-         .kind = K::Finished, .result = QJsonValue(reply0), .data = reply0},
-        {.name = "GET, errorCode 0", .reply = ScriptedReply::json(code0), .via = Via::Get, .kind = K::Finished,
-         .result = QJsonValue(reply0), .data = reply0},
-        {.name = "upload, errorCode 0", .reply = ScriptedReply::json(code0), .via = Via::Upload, .kind = K::Finished,
-         .result = QJsonValue(reply0), .data = reply0},
-        {.name = "no errorCode", .reply = ScriptedReply::json(noCode), .kind = K::Finished,
-         .result = QJsonValue(object(noCode)), .data = object(noCode)},
-        {.name = "errorCode null", .reply = ScriptedReply::json(nullCode), .kind = K::Finished,
-         .result = QJsonValue(object(nullCode)), .data = object(nullCode)},
-        {.name = "errorCode \"7\"", .reply = ScriptedReply::json(textCode), .kind = K::Failed,
-         .data = object(textCode), .code = 7, .msg = QStringLiteral("密码错误"), .shown = Shown::Error,
+        {.name = "errorCode 5, no messages",
+         .reply = ScriptedReply::json(code5),
+         .isShow = false,
+         .kind = K::Failed,
+         .data = reply5,
+         .code = 5,
+         .msg = reply5.value(QStringLiteral("errorMsg")).toString()},
+        {.name = "upload, errorCode 5",
+         .reply = ScriptedReply::json(code5),
+         .via = Via::Upload,
+         .kind = K::Failed,
+         .data = reply5,
+         .code = 5,
+         .msg = reply5.value(QStringLiteral("errorMsg")).toString(),
+         .shown = Shown::Error,
+         .errorText = reply5.value(QStringLiteral("errorMsg")).toString()},
+        {.name = "GET, errorCode 5",
+         .reply = ScriptedReply::json(code5),
+         .via = Via::Get,
+         .kind = K::Failed,
+         .data = reply5,
+         .code = 5,
+         .msg = reply5.value(QStringLiteral("errorMsg")).toString(),
+         .shown = Shown::Error,
+         .errorText = reply5.value(QStringLiteral("errorMsg")).toString()},
+        {.name = "errorCode 0, null kept",
+         .reply = ScriptedReply::json(code0),
+         .kind = K::Finished,
+         .result = QJsonValue(reply0),
+         .data = reply0},
+        {.name = "errorCode 0, controlHud still dismisses",
+         .reply = ScriptedReply::json(code0),
+         .controlHud = true,
+         .kind = K::Finished,
+         .result = QJsonValue(reply0),
+         .data = reply0},
+        {.name = "GET, errorCode 0",
+         .reply = ScriptedReply::json(code0),
+         .via = Via::Get,
+         .kind = K::Finished,
+         .result = QJsonValue(reply0),
+         .data = reply0},
+        {.name = "upload, errorCode 0",
+         .reply = ScriptedReply::json(code0),
+         .via = Via::Upload,
+         .kind = K::Finished,
+         .result = QJsonValue(reply0),
+         .data = reply0},
+        {.name = "no errorCode",
+         .reply = ScriptedReply::json(noCode),
+         .kind = K::Finished,
+         .result = QJsonValue(object(noCode)),
+         .data = object(noCode)},
+        {.name = "errorCode null",
+         .reply = ScriptedReply::json(nullCode),
+         .kind = K::Finished,
+         .result = QJsonValue(object(nullCode)),
+         .data = object(nullCode)},
+        {.name = "errorCode \"7\"",
+         .reply = ScriptedReply::json(textCode),
+         .kind = K::Failed,
+         .data = object(textCode),
+         .code = 7,
+         .msg = QStringLiteral("密码错误"),
+         .shown = Shown::Error,
          .errorText = QStringLiteral("密码错误")},
         // A code that is no number is never taken for a success.
-        {.name = "errorCode \"failed\"", .reply = ScriptedReply::json(wordCode), .kind = K::Failed,
-         .data = object(wordCode), .code = 3, .msg = QStringLiteral("服务器维护中"), .shown = Shown::Error,
+        {.name = "errorCode \"failed\"",
+         .reply = ScriptedReply::json(wordCode),
+         .kind = K::Failed,
+         .data = object(wordCode),
+         .code = 3,
+         .msg = QStringLiteral("服务器维护中"),
+         .shown = Shown::Error,
          .errorText = QStringLiteral("服务器维护中")},
-        {.name = "errorMsg not a text", .reply = ScriptedReply::json(numberMsg), .kind = K::Failed,
-         .data = object(numberMsg), .code = 9, .msg = std::nullopt, .shown = Shown::Error, .errorText = QString()},
+        {.name = "errorMsg not a text",
+         .reply = ScriptedReply::json(numberMsg),
+         .kind = K::Failed,
+         .data = object(numberMsg),
+         .code = 9,
+         .msg = std::nullopt,
+         .shown = Shown::Error,
+         .errorText = QString()},
     };
 
     const QString refusedBase = QStringLiteral("http://127.0.0.1:%1").arg(testenv::ScriptedHttpServer::closedPort());
@@ -255,12 +377,11 @@ TEST_F(NetworkModelTest, EveryOutcomeShowsItsMessageThenCallsItsCallback)
         bool sent = false;
         switch (c.via) {
         case Via::Post:
-            sent = model().NexhttpRequest(1, app::RequestParams{{QStringLiteral("k"), 1}}, target, c.controlHud,
-                                          c.isShow, outcome.finished(), outcome.failed());
+            sent = model().NexhttpRequest(1, app::RequestParams{{QStringLiteral("k"), 1}}, target, c.controlHud, c.isShow,
+                                          outcome.finished(), outcome.failed());
             break;
         case Via::Get:
-            sent = model().NexhttpRequest(0, std::nullopt, target, c.controlHud, c.isShow, outcome.finished(),
-                                          outcome.failed());
+            sent = model().NexhttpRequest(0, std::nullopt, target, c.controlHud, c.isShow, outcome.finished(), outcome.failed());
             break;
         case Via::Upload:
             sent = model().NexhttpUpload(1, std::nullopt, {QByteArray("%PDF-1.4")}, target, c.controlHud, c.isShow,
@@ -327,10 +448,10 @@ TEST_F(NetworkModelTest, TheGateRefusesOnlyWhenNotReachableAndSaysSoWithIsShow)
         model().setNetworkStats(c.state);
         Outcome outcome;
         const QString target = url(QStringLiteral("/gated"));
-        const bool sent = c.upload ? model().NexhttpUpload(1, std::nullopt, {QByteArray("pdf")}, target, false,
-                                                           c.isShow, outcome.finished(), outcome.failed())
-                                   : model().NexhttpRequest(1, std::nullopt, target, false, c.isShow,
-                                                            outcome.finished(), outcome.failed());
+        const bool sent = c.upload
+            ? model().NexhttpUpload(1, std::nullopt, {QByteArray("pdf")}, target, false, c.isShow, outcome.finished(),
+                                    outcome.failed())
+            : model().NexhttpRequest(1, std::nullopt, target, false, c.isShow, outcome.finished(), outcome.failed());
         const bool refused = c.state == NetworkModel::NotReachable;
         EXPECT_EQ(sent, !refused);
         if (refused) {
@@ -339,8 +460,8 @@ TEST_F(NetworkModelTest, TheGateRefusesOnlyWhenNotReachableAndSaysSoWithIsShow)
             // A request that does pass, sent after: once it is answered, the refused one would have been too.
             model().setNetworkStats(NetworkModel::ReachableViaWiFi);
             Outcome probe;
-            ASSERT_TRUE(model().NexhttpRequest(1, std::nullopt, url(QStringLiteral("/probe")), false, false,
-                                               probe.finished(), probe.failed()));
+            ASSERT_TRUE(model().NexhttpRequest(1, std::nullopt, url(QStringLiteral("/probe")), false, false, probe.finished(),
+                                               probe.failed()));
             ASSERT_TRUE(settle());
             ASSERT_EQ(probe.kind, Outcome::Kind::Finished);
             ASSERT_EQ(server.requests().size(), 1);
@@ -406,12 +527,11 @@ TEST_F(NetworkModelTest, RequestsCarryTheAppHeadersAndTheirParametersAsTheServer
         {QStringLiteral("note"), QStringLiteral("前保险杠 刮擦 100%")},
     };
     Outcome post;
-    ASSERT_TRUE(model().NexhttpRequest(1, params, url(app::kWorkOrderListPath), false, false, post.finished(),
-                                       post.failed()));
+    ASSERT_TRUE(model().NexhttpRequest(1, params, url(app::kWorkOrderListPath), false, false, post.finished(), post.failed()));
     Outcome get;
-    ASSERT_TRUE(model().NexhttpRequest(0, app::RequestParams{{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")}},
-                                       url(QStringLiteral("/4s/a b/{x}|\"y\"[1]<2>^#%25~中.json")), false, false,
-                                       get.finished(), get.failed()));
+    ASSERT_TRUE(model().NexhttpRequest(
+        0, app::RequestParams{{QStringLiteral("b"), 2}, {QStringLiteral("a"), QStringLiteral("x")}},
+        url(QStringLiteral("/4s/a b/{x}|\"y\"[1]<2>^#%25~中.json")), false, false, get.finished(), get.failed()));
     ASSERT_TRUE(settle());
     ASSERT_EQ(server.requests().size(), 2);
     const auto byMethod = [&](const QByteArray& method) {
@@ -505,8 +625,8 @@ TEST_F(NetworkModelTest, UploadProgressShowsTheFractionSentOnlyWithIsShow)
         server.clearRequests();
         model().setHttpsession(NetworkModel::makeHttpSession());
         Outcome outcome;
-        ASSERT_TRUE(model().NexhttpUpload(1, std::nullopt, {pdf}, url(app::kUploadFilePath), false, isShow,
-                                          outcome.finished(), outcome.failed()));
+        ASSERT_TRUE(model().NexhttpUpload(1, std::nullopt, {pdf}, url(app::kUploadFilePath), false, isShow, outcome.finished(),
+                                          outcome.failed()));
         if (isShow) {
             EXPECT_EQ(overlay()->mode(), Mode::Progress);
             EXPECT_EQ(overlay()->text(), kUploading);

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "Capture/TakePDfViewController.h"
-#include "OrderListScreenFixture.h"
 #include "Order/OrderFilterBar.h"
+#include "OrderListScreenFixture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DropDownMenu.h"
 #include "platform/ui/EmptyDataView.h"
@@ -36,8 +36,8 @@ void chooseStatus(OrderListScreen& s, int index)
 {
     tap(s.view()->statusMenu());
     ASSERT_TRUE(s.view()->statusMenu()->isListOpen());
-    const QList<plat::View*> rows =
-        s.view()->statusMenu()->listView()->findChildren<plat::View*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<plat::View*> rows = s.view()->statusMenu()->listView()->findChildren<plat::View*>(QString(),
+                                                                                                  Qt::FindDirectChildrenOnly);
     ASSERT_GT(rows.size(), index);
     tap(rows.at(index));
 }

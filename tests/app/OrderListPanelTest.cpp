@@ -7,8 +7,8 @@
 #include <QThreadPool>
 
 #include "Base/NuSideSlipView.h"
-#include "OrderListScreenFixture.h"
 #include "Order/AccountPanelView.h"
+#include "OrderListScreenFixture.h"
 #include "PageStoreSupport.h"
 #include "Tools/HlUDIDTools.h"
 #include "platform/ui/Button.h"

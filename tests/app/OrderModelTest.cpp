@@ -16,15 +16,20 @@ struct MappingCase {
 };
 
 const Text none = std::nullopt;
-Text t(const char* s) { return QString::fromUtf8(s); }
+Text t(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 TEST(OrderModel, MapsEachKeyOfAReplyElement)
 {
     const MappingCase cases[] = {
-        {"texts as they are", R"({"id":"A7","car_number":"粤B·12345","workordernum":"WX1","realname":"陈静","fmtcar_jcdatetime":"2024-06-01 08:30"})",
+        {"texts as they are",
+         R"({"id":"A7","car_number":"粤B·12345","workordernum":"WX1","realname":"陈静","fmtcar_jcdatetime":"2024-06-01 08:30"})",
          t("A7"), t("粤B·12345"), t("WX1"), t("陈静"), t("2024-06-01 08:30")},
         {"a number id as its decimal text", R"({"id":123})", t("123"), none, none, none, none},
-        {"numbers in other fields too", R"({"id":-5,"workordernum":2024,"car_number":12.5})", t("-5"), t("12.5"), t("2024"), none, none},
+        {"numbers in other fields too", R"({"id":-5,"workordernum":2024,"car_number":12.5})", t("-5"), t("12.5"), t("2024"), none,
+         none},
         {"ids beyond 2^53 keep every digit", R"({"id":9007199254740993})", t("9007199254740993"), none, none, none, none},
         {"the largest 64-bit id", R"({"id":9223372036854775807})", t("9223372036854775807"), none, none, none, none},
         {"null and missing keys leave nothing", R"({"id":1,"realname":null})", t("1"), none, none, none, none},
@@ -35,8 +40,8 @@ TEST(OrderModel, MapsEachKeyOfAReplyElement)
     };
     for (const MappingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<app::OrderModel> order =
-            app::OrderModel::fromJson(QJsonDocument::fromJson(QByteArray(c.json)).object());
+        const std::optional<app::OrderModel> order = app::OrderModel::fromJson(
+            QJsonDocument::fromJson(QByteArray(c.json)).object());
         ASSERT_TRUE(order.has_value());
         EXPECT_EQ(order->orderid(), c.orderid);
         EXPECT_EQ(order->car_number(), c.car_number);

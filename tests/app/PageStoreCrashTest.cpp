@@ -128,8 +128,8 @@ TEST_F(PageStoreCrashTest, AKillDuringARemovalLeavesNoListedPageWithoutItsPictur
             EXPECT_EQ(HlUDIDTools::ImagenameFromGrop("B200"), other);
         }
     }
-    std::cout << "[          ] " << 2 * kKillsPerMode << " kills: " << setAsideAtKill
-              << " left a folder set aside, " << finishedBeforeKill << " came after the removal had finished\n";
+    std::cout << "[          ] " << 2 * kKillsPerMode << " kills: " << setAsideAtKill << " left a folder set aside, "
+              << finishedBeforeKill << " came after the removal had finished\n";
 }
 
 // --- Repair at start-up -------------------------------------------------------------------------

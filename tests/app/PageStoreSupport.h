@@ -72,8 +72,8 @@ inline QImage noisyPicture(QSize size, quint32 seed)
 
 inline bool near(QColor a, QColor b, int tolerance = 12)
 {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+        std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
 inline QString describe(QColor c)
@@ -102,8 +102,7 @@ using Snapshot = std::map<QString, QByteArray>;
 inline Snapshot snapshot(const QString& folder)
 {
     Snapshot items;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     const QDir base(folder);
     while (it.hasNext()) {
         const QString path = it.next();

@@ -29,12 +29,12 @@ using testsupport::FullDisk;
 
 struct ThumbnailCase {
     const char* name;
-    QSizeF pictureSize;  // points, as seen
-    qreal pictureScale;  // pixels per point
+    QSizeF pictureSize; // points, as seen
+    qreal pictureScale; // pixels per point
     plat::ImageOrientation orientation;
-    QSizeF target;       // points
+    QSizeF target; // points
     qreal screenScale;
-    QPointF split;       // where the picture's colours meet, in points as seen
+    QPointF split; // where the picture's colours meet, in points as seen
     // The expected drawing: nothing when the result is the picture itself; otherwise the factor
     // and the top-left corner of the drawn picture in the thumbnail (points).
     std::optional<qreal> k;
@@ -233,8 +233,8 @@ TEST_F(PageStoreTest, SizeOfTheStoreInMiB)
     ASSERT_TRUE(QFile::link(documents() + "/elsewhere", store() + "/C300"));
 
     const float size = HlUDIDTools::folderSizeAtPath();
-    EXPECT_GT(size, 3.0f);   // the files and the folder items
-    EXPECT_LT(size, 3.05f);  // nothing reached through a link
+    EXPECT_GT(size, 3.0f); // the files and the folder items
+    EXPECT_LT(size, 3.05f); // nothing reached through a link
 }
 
 TEST_F(PageStoreTest, ListingTakesOnlyPageThumbnailsInTheFolderSortedAsNumbers)
@@ -245,16 +245,15 @@ TEST_F(PageStoreTest, ListingTakesOnlyPageThumbnailsInTheFolderSortedAsNumbers)
         writeFile(folder + "/" + name + "_big.png", "jpeg");
     }
     // Not pages: other names, a write in progress, a thumbnail without digits, subfolders, links.
-    for (const char* foreign : {"notes_small.txt", "abc_small.png", "77_small.png.Xy12Zq", "x12_small.png",
-                                "small.png", "12_small.PNG", "13_smaller.png", "14_big.png", "-15_small.png",
-                                ".16_small.png", "sub/17_small.png"})
+    for (const char* foreign :
+         {"notes_small.txt", "abc_small.png", "77_small.png.Xy12Zq", "x12_small.png", "small.png", "12_small.PNG",
+          "13_smaller.png", "14_big.png", "-15_small.png", ".16_small.png", "sub/17_small.png"})
         writeFile(folder + "/" + foreign, "x");
     QDir().mkpath(folder + "/18_small.png");
     writeFile(documents() + "/elsewhere/19_small.png", "x");
     ASSERT_TRUE(QFile::link(documents() + "/elsewhere/19_small.png", folder + "/19_small.png"));
 
-    EXPECT_EQ(HlUDIDTools::ImagenameFromGrop("2023001"),
-              QStringList({"5", "0042", "999", "1000", "12345678901234567890"}));
+    EXPECT_EQ(HlUDIDTools::ImagenameFromGrop("2023001"), QStringList({"5", "0042", "999", "1000", "12345678901234567890"}));
     EXPECT_TRUE(HlUDIDTools::ImagenameFromGrop("2023002").isEmpty());
     EXPECT_EQ(*HlUDIDTools::orderFolderPath("Order_12-3"), store() + "/Order_12-3");
 
@@ -353,8 +352,8 @@ TEST_F(HostileIdTest, NothingOutsideTheOrdersOwnFolderIsCreatedReadOrDeleted)
             const QString folder = created.first(); // the sorted map puts the folder first
             EXPECT_TRUE(folder.startsWith("scanimg/")) << folder.toStdString();
             const QString component = folder.mid(QStringLiteral("scanimg/").size());
-            EXPECT_FALSE(component.contains('/') || component == "." || component == ".." || component == "keep"
-                         || component == "link" || component == "a")
+            EXPECT_FALSE(component.contains('/') || component == "." || component == ".." || component == "keep" ||
+                         component == "link" || component == "a")
                 << component.toStdString();
             EXPECT_EQ(created, QStringList({folder, folder + "/5_big.png", folder + "/5_small.png"}));
             EXPECT_EQ(HlUDIDTools::ImagenameFromGrop(c.group), QStringList{"5"});
@@ -370,15 +369,17 @@ TEST_F(HostileIdTest, NothingOutsideTheOrdersOwnFolderIsCreatedReadOrDeleted)
         HlUDIDTools::deleteALLWithGrop(c.group);
         for (const QString& path : differences(before, snapshot(documents())))
             EXPECT_EQ(path, "scanimg/link") << "touched " << path.toStdString();
-        EXPECT_EQ(snapshot(documents() + "/outside"), Snapshot({{"777_big.png", before.at("outside/777_big.png")},
-                                                                 {"777_small.png", before.at("outside/777_small.png")}}));
+        EXPECT_EQ(
+            snapshot(documents() + "/outside"),
+            Snapshot({{"777_big.png", before.at("outside/777_big.png")}, {"777_small.png", before.at("outside/777_small.png")}}));
         EXPECT_EQ(HlUDIDTools::ImagenameFromGrop("keep"), QStringList{"1"});
     }
 }
 
 TEST_F(PageStoreTest, DifferentOrderIdsNeverShareAFolder)
 {
-    const QStringList groups = {"a/b", "a%2Fb", "a%252Fb", "a_b", "a-b", "A/B", "a.b", "a%2Eb", "a b", "a+b", "工单", "%E5%B7%A5%E5%8D%95"};
+    const QStringList groups = {"a/b", "a%2Fb", "a%252Fb", "a_b", "a-b",  "A/B",
+                                "a.b", "a%2Eb", "a b",     "a+b", "工单", "%E5%B7%A5%E5%8D%95"};
     for (int i = 0; i < groups.size(); ++i)
         ASSERT_TRUE(save(solidPicture({10, 10}, Qt::gray), groups[i], QString::number(i + 1))) << groups[i].toStdString();
     for (int i = 0; i < groups.size(); ++i)
@@ -517,7 +518,8 @@ TEST_F(PageStoreTest, PagesSavedFromManyThreadsAtOnceAreAllKept)
     QStringList expected;
     for (const auto& [name, colour] : savedColour)
         expected << name;
-    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
+    std::sort(expected.begin(), expected.end(),
+              [](const QString& a, const QString& b) { return a.toLongLong() < b.toLongLong(); });
     EXPECT_EQ(HlUDIDTools::ImagenameFromGrop("A100"), expected);
     // Every page holds the picture saved under its name.
     for (const auto& [name, colour] : savedColour) {

@@ -48,8 +48,8 @@ QByteArray runTool(const QString& program, const QStringList& arguments)
     QProcess process;
     process.start(path, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << " failed: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+                      << " failed: " << process.readAllStandardError().toStdString();
         return {};
     }
     return process.readAllStandardOutput();
@@ -94,7 +94,8 @@ protected:
     {
         const QString info = runTool("pdfinfo", {"-f", "1", "-l", QString::number(pages), pdf});
         QStringList sizes;
-        QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("Page\\s+\\d+ size:\\s+(.*) pts")).globalMatch(info);
+        QRegularExpressionMatchIterator it =
+            QRegularExpression(QStringLiteral("Page\\s+\\d+ size:\\s+(.*) pts")).globalMatch(info);
         while (it.hasNext())
             sizes << it.next().captured(1);
         return sizes;
@@ -128,8 +129,9 @@ protected:
     QImage renderPage(const QString& pdf, int page, int dpi)
     {
         const QString prefix = work_.filePath(QStringLiteral("page"));
-        runTool("pdftoppm", {"-f", QString::number(page), "-l", QString::number(page), "-r", QString::number(dpi), "-png",
-                             "-singlefile", pdf, prefix});
+        runTool("pdftoppm",
+                {"-f", QString::number(page), "-l", QString::number(page), "-r", QString::number(dpi), "-png", "-singlefile", pdf,
+                 prefix});
         return QImage(prefix + ".png");
     }
 
@@ -181,8 +183,7 @@ TEST_F(PdfCompositionTest, OnePagePerNameInOrderWithTheStoredJpegsByteForByte)
     }
 
     // A look at the first page of a composed three-page document.
-    const QString file = pdfFile(*HlUDIDTools::createPDFFromImgs(
-        {"1700000000001", "1700000000002", "1700000000003"}, "A100"));
+    const QString file = pdfFile(*HlUDIDTools::createPDFFromImgs({"1700000000001", "1700000000002", "1700000000003"}, "A100"));
     const QImage first = renderPage(file, 1, 36);
     ASSERT_FALSE(first.isNull());
     const QByteArray shots = qgetenv("WS_SCREENSHOT_DIR");
@@ -239,8 +240,12 @@ TEST_F(PdfCompositionTest, APictureOverTheCapIsCappedAndAnUnturnedCopyOfATurnedO
 
     // A 40 x 20 picture stored with the tag "turn a quarter clockwise to view": 20 x 40 upright.
     QByteArray turned = plat::ImageCodec::encodeJpeg(quadrantPicture({40, 20}, {20, 10}), 1.0);
-    const QByteArray exif = QByteArray::fromHex("FFE10022" "457869660000" "4D4D002A00000008" "0001"
-                                                "011200030000000100060000" "00000000");
+    const QByteArray exif = QByteArray::fromHex("FFE10022"
+                                                "457869660000"
+                                                "4D4D002A00000008"
+                                                "0001"
+                                                "011200030000000100060000"
+                                                "00000000");
     turned.insert(2, exif);
     ASSERT_EQ(plat::ImageCodec::decode(turned).pixels().size(), QSize(20, 40));
     writeFile(store() + "/A100/3_big.png", turned);
@@ -282,8 +287,17 @@ TEST_F(PdfCompositionTest, AMissingOrDamagedPictureFailsTheWholeDocumentWithTheR
         {"truncated", [=] { writeFile(picture2, readFile(picture2).left(readFile(picture2).size() / 2)); }, "A100", "page 2"},
         {"cut before its end marker", [=] { writeFile(picture2, readFile(picture2).chopped(2)); }, "A100", "page 2"},
         {"not a picture", [=] { writeFile(picture2, "not a picture at all"); }, "A100", "page 2"},
-        {"a PNG", [=] { writeFile(picture2, plat::ImageCodec::encodePng(solidPicture({20, 20}, Qt::red))); }, "A100", "page 2"},
-        {"a folder", [=] { QFile::remove(picture2); QDir().mkpath(picture2); }, "A100", "page 2"},
+        {"a PNG",
+         [=] {
+             writeFile(picture2, plat::ImageCodec::encodePng(solidPicture({20, 20}, Qt::red)));
+         },
+         "A100", "page 2"},
+        {"a folder",
+         [=] {
+             QFile::remove(picture2);
+             QDir().mkpath(picture2);
+         },
+         "A100", "page 2"},
         {"a link to a picture outside the store",
          [=] {
              writeFile(documents() + "/outside/p.jpg", readFile(picture2));

@@ -23,7 +23,8 @@ TEST(Quadrilateral, ApplyTransformMapsEachCornerByItself)
     };
     const std::vector<Case> cases = {
         {"identity", AffineTransform::identity(), kQuad},
-        {"translation by (5, −5)", AffineTransform::makeTranslation(5, -5), zQuadrilateral({6, -3}, {35, -1}, {10, 55}, {75, 75})},
+        {"translation by (5, −5)", AffineTransform::makeTranslation(5, -5),
+         zQuadrilateral({6, -3}, {35, -1}, {10, 55}, {75, 75})},
         {"all six coefficients", AffineTransform(1, 2, 3, 4, 5, 6),
          zQuadrilateral({1 + 6 + 5, 2 + 8 + 6}, {30 + 12 + 5, 60 + 16 + 6}, {5 + 180 + 5, 10 + 240 + 6},
                         {70 + 240 + 5, 140 + 320 + 6})},

@@ -153,7 +153,10 @@ TEST(SetIPAlert, FieldsShowWhatToType)
 TEST(SetIPAlert, AnEmptyFieldKeepsTheDialogOpenWithItsTexts)
 {
     const std::vector<std::array<QString, 3>> cases = {
-        {"", "W0042", "secret"}, {"10.0.0.5:8080", "", "secret"}, {"10.0.0.5:8080", "W0042", ""}, {"", "", ""},
+        {"", "W0042", "secret"},
+        {"10.0.0.5:8080", "", "secret"},
+        {"10.0.0.5:8080", "W0042", ""},
+        {"", "", ""},
     };
     for (const auto& texts : cases) {
         SCOPED_TRACE((texts[0] + "|" + texts[1] + "|" + texts[2]).toStdString());
@@ -246,8 +249,8 @@ TEST(SetIPAlert, TheCardMakesRoomForTheKeyboardAndComesBack)
     const std::vector<std::pair<qreal, qreal>> cases = {
         {216, 568 - 216 - cardHeight - 20}, // covers the card: 20 above the keyboard
         {253, 568 - 253 - cardHeight - 20},
-        {150, centred},                     // leaves it free: stays centred
-        {freeBelow, centred},               // exactly the margin: not more, stays centred
+        {150, centred}, // leaves it free: stays centred
+        {freeBelow, centred}, // exactly the margin: not more, stays centred
     };
     for (const auto& [keyboard, y] : cases) {
         SCOPED_TRACE(keyboard);

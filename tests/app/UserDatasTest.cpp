@@ -112,7 +112,10 @@ TEST_F(UserDatasTest, DamagedOrForeignArchivesGiveAnEmptyAccount)
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"empty file", QByteArray()},
         {"truncated", good.left(good.size() / 2)},
-        {"binary garbage", QByteArray("\x00\xff\x13\x37" "bplist00\x01", 13)},
+        {"binary garbage",
+         QByteArray("\x00\xff\x13\x37"
+                    "bplist00\x01",
+                    13)},
         {"a JSON array", "[1,2,3]"},
         {"another program's JSON", R"({"userid":"9","theme":"dark"})"},
         {"a newer archive version", QByteArray(good).replace("\"version\":1", "\"version\":99")},

@@ -18,21 +18,20 @@ TEST(ZbViewModel, DefaultsSetInTheHookAreThereWhenTheInitialiserRuns)
     EXPECT_EQ(vm->seenInInit, QStringLiteral("ready"));
 }
 
-
 struct HookedView : app::ZbView {
     QStringList* log;
     QObject* viewModel = nullptr;
-    explicit HookedView(QStringList* l = nullptr) : log(l) {}
+    explicit HookedView(QStringList* l = nullptr)
+        : log(l)
+    {
+    }
     void initWithViewModel(QObject* vm) override
     {
         viewModel = vm; // kept before the base builds and binds
         app::ZbView::initWithViewModel(vm);
     }
     void zb_setSubViews() override { *log << QStringLiteral("setSubViews"); }
-    void zb_bindViewModel() override
-    {
-        *log << (viewModel ? QStringLiteral("bind with model") : QStringLiteral("bind"));
-    }
+    void zb_bindViewModel() override { *log << (viewModel ? QStringLiteral("bind with model") : QStringLiteral("bind")); }
 };
 
 TEST(ZbView, BuildsItsSubviewsThenBindsAndAFrameOnlyViewRunsNoHook)

@@ -94,8 +94,7 @@ TEST_F(ZbViewControllerTest, HooksRunAfterTheWholeOfViewDidLoadAddSubviewsFirst)
     RecordingScreen screen(&log);
     EXPECT_TRUE(log.isEmpty());
     screen.view();
-    EXPECT_EQ(log, (QStringList{"viewDidLoad:before base", "viewDidLoad:after base", "zb_addSubviews",
-                                "zb_bindViewModel"}));
+    EXPECT_EQ(log, (QStringList{"viewDidLoad:before base", "viewDidLoad:after base", "zb_addSubviews", "zb_bindViewModel"}));
     // Later uses of the view run nothing again.
     screen.view();
     EXPECT_EQ(log.size(), 4);
@@ -106,8 +105,9 @@ TEST_F(ZbViewControllerTest, AScreenPushedOnAStackRunsItsHooksAfterItsBackItemIs
     show(new app::ZbViewController());
     QStringList log;
     nav_->pushViewController(new RecordingScreen(&log), false);
-    EXPECT_EQ(log, (QStringList{"viewDidLoad:before base", "viewDidLoad:after base", "zb_addSubviews with back item",
-                                "zb_bindViewModel"}));
+    EXPECT_EQ(
+        log,
+        (QStringList{"viewDidLoad:before base", "viewDidLoad:after base", "zb_addSubviews with back item", "zb_bindViewModel"}));
 }
 
 TEST_F(ZbViewControllerTest, AScreenDestroyedBeforeItsViewLoadsRunsNoHook)

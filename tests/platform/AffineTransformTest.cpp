@@ -57,9 +57,14 @@ TEST(AffineTransform, MapsPointsWithTheWorkedNumbers)
         {"rotation, then translated", AffineTransform::makeRotation(kPi / 2).translated(1, 0), {0, 0}, {0, 1}},
         // concatenated: this transform first, then the argument.
         {"concatenated", AffineTransform::makeScale(2, 3).concatenated(AffineTransform::makeTranslation(1, 1)), {1, 1}, {3, 4}},
-        {"concatenated other way", AffineTransform::makeTranslation(1, 1).concatenated(AffineTransform::makeScale(2, 3)), {1, 1}, {4, 6}},
-        {"concatenated general", AffineTransform(1, 2, 3, 4, 5, 6).concatenated(AffineTransform(0, 1, -1, 0, 7, 8)),
-         {1, 0}, {-8 + 7, 6 + 8}},
+        {"concatenated other way",
+         AffineTransform::makeTranslation(1, 1).concatenated(AffineTransform::makeScale(2, 3)),
+         {1, 1},
+         {4, 6}},
+        {"concatenated general",
+         AffineTransform(1, 2, 3, 4, 5, 6).concatenated(AffineTransform(0, 1, -1, 0, 7, 8)),
+         {1, 0},
+         {-8 + 7, 6 + 8}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,7 +142,9 @@ TEST(AffineTransform, MapsSizesAsVectorsAndRectanglesToTheirBoundingBox)
         {"translation", AffineTransform::makeTranslation(5, -5), {1, 2, 3, 4}, {6, -3, 3, 4}},
         {"mirror", AffineTransform::makeScale(-1, 1), {0, 0, 2, 1}, {-2, 0, 2, 1}},
         {"quarter turn", rotation, {0, 0, 2, 1}, {-1, 0, 1, 2}},
-        {"eighth turn", AffineTransform::makeRotation(kPi / 4), {0, 0, 1, 1},
+        {"eighth turn",
+         AffineTransform::makeRotation(kPi / 4),
+         {0, 0, 1, 1},
          {-std::sqrt(0.5), 0, 2 * std::sqrt(0.5), std::sqrt(2.0)}},
         {"negative size is normalised", AffineTransform::identity(), {3, 4, -2, -1}, {1, 3, 2, 1}},
     };

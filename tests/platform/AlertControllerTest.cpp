@@ -45,10 +45,7 @@ protected:
     }
 
     // Taps the button of the alert with that title where it shows in the window.
-    void tap(plat::AlertController* alert, const QString& title)
-    {
-        testenv::tapAlertButton(window_.get(), alert->card(), title);
-    }
+    void tap(plat::AlertController* alert, const QString& title) { testenv::tapAlertButton(window_.get(), alert->card(), title); }
 
     // Presents the alert and waits until it has faded in.
     void present(plat::AlertController* alert)
@@ -114,7 +111,7 @@ TEST_F(AlertControllerTest, ChoosingAnActionClosesTheAlertThenRunsItsHandlerOnce
 
     tap(alert, QStringLiteral("确定"));
     EXPECT_EQ(screen_->presentedViewController(), nullptr); // at once
-    tap(alert, QStringLiteral("取消"));                     // while it fades: nothing more
+    tap(alert, QStringLiteral("取消")); // while it fades: nothing more
     ASSERT_TRUE(testenv::waitUntil([&] { return !ran.empty(); }));
     EXPECT_EQ(ran, std::vector<QString>{QStringLiteral("确定")});
     EXPECT_TRUE(goneWhenHandled);

@@ -155,7 +155,7 @@ TEST_F(AlertViewTest, TheViewsBeneathGetNoTouchesAlsoWhenAViewIsAddedAfterTheAle
     window_->addSubview(later);
     testenv::drainMainQueue();
 
-    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));   // the cover
+    QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10)); // the cover
     QTest::mouseClick(window_->windowHandle(), Qt::LeftButton, {}, QPoint(360, 650)); // the cover
     EXPECT_EQ(beneathTaps, 0);
     EXPECT_EQ(laterTaps, 0);

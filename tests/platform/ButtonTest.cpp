@@ -66,8 +66,8 @@ TEST_F(NestedButton, ADisabledAncestorDisablesTheButtonInItsDrawingAndItsTouches
 TEST_F(NestedButton, APressCutShortByDisablingLeavesNoHighlight)
 {
     button_->setBackgroundImage(solid(Qt::red), plat::ControlState::Highlighted);
-    button_->addTarget(button_, "down", [this](plat::Button*) { parent_->setEnabled(false); },
-                       plat::ControlEvent::TouchDown);
+    button_->addTarget(
+        button_, "down", [this](plat::Button*) { parent_->setEnabled(false); }, plat::ControlEvent::TouchDown);
     QTest::mousePress(button_, Qt::LeftButton, {}, QPoint(40, 20));
     QTest::mouseRelease(button_, Qt::LeftButton, {}, QPoint(40, 20));
     EXPECT_EQ(taps_, 0);

@@ -48,11 +48,8 @@ TEST(CoreServices, ScreenProfilesDescribeTheirDevices)
         qreal topInset;
     };
     const std::vector<Case> cases = {
-        {"iphone", true, {375, 667}, 20},
-        {"iphone-x", true, {375, 812}, 44},
-        {"iphone-se", true, {320, 568}, 20},
-        {"ipad", false, {768, 1024}, 20},
-        {"unknown", true, {375, 667}, 20},
+        {"iphone", true, {375, 667}, 20}, {"iphone-x", true, {375, 812}, 44}, {"iphone-se", true, {320, 568}, 20},
+        {"ipad", false, {768, 1024}, 20}, {"unknown", true, {375, 667}, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

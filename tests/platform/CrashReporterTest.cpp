@@ -77,13 +77,31 @@ void PrintTo(const CrashCase& c, std::ostream* os)
     *os << c.name;
 }
 
-void raiseSegv() { raise(SIGSEGV); }
+void raiseSegv()
+{
+    raise(SIGSEGV);
+}
 // The write must reach the processor as a real fault, also in a build that checks for null stores.
-__attribute__((no_sanitize("null"), noinline)) void writeThroughNull() { *nowhere = 42; }
-void callAbort() { std::abort(); }
-void raiseBus() { raise(SIGBUS); }
-void raiseIll() { raise(SIGILL); }
-void raiseFpe() { raise(SIGFPE); }
+__attribute__((no_sanitize("null"), noinline)) void writeThroughNull()
+{
+    *nowhere = 42;
+}
+void callAbort()
+{
+    std::abort();
+}
+void raiseBus()
+{
+    raise(SIGBUS);
+}
+void raiseIll()
+{
+    raise(SIGILL);
+}
+void raiseFpe()
+{
+    raise(SIGFPE);
+}
 void overflowStack()
 {
     // A known limit, so that the overflow comes quickly whatever the shell allows.
@@ -133,22 +151,22 @@ TEST_P(CrashReporterDeath, ReportNamesSignalAppAndVersionWithABacktraceAndThePro
     EXPECT_TRUE(report.contains(QStringLiteral("Signal: %1 (%2)\n").arg(c.signal).arg(QLatin1String(c.signalName))));
     EXPECT_TRUE(report.contains(QStringLiteral("App id: %1\n").arg(QLatin1String(kAppId))));
     EXPECT_FALSE(report.contains(QLatin1String("ffffffffff")));
-    const QString version = plat::Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString()
-        + QStringLiteral(" (") + plat::Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString() + u')';
+    const QString version = plat::Bundle::infoValue(QStringLiteral("CFBundleShortVersionString")).toString() +
+        QStringLiteral(" (") + plat::Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString() + u')';
     EXPECT_TRUE(report.contains(QStringLiteral("Version: %1\n").arg(version)));
     if (c.extraLine) {
         EXPECT_TRUE(report.contains(QLatin1String(c.extraLine)));
     }
 
     // The time, written by hand in the handler, agrees with the clock and with a calendar.
-    const QRegularExpressionMatch time = QRegularExpression(
-        QStringLiteral(R"(Time: (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) UTC \((\d+) seconds since 1970\))")).match(report);
+    const QRegularExpressionMatch time =
+        QRegularExpression(QStringLiteral(R"(Time: (\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) UTC \((\d+) seconds since 1970\))"))
+            .match(report);
     ASSERT_TRUE(time.hasMatch());
     const long long seconds = time.captured(2).toLongLong();
     EXPECT_GE(seconds, startedAt);
     EXPECT_LE(seconds, endedAt);
-    EXPECT_EQ(time.captured(1),
-              QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    EXPECT_EQ(time.captured(1), QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 
     // At least one resolved frame, and one in this program, which is where the crash happened.
     const qsizetype traceStart = report.indexOf(QLatin1String("Backtrace:\n"));
@@ -162,16 +180,16 @@ TEST_P(CrashReporterDeath, ReportNamesSignalAppAndVersionWithABacktraceAndThePro
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const QString& l) { return l.contains(program); }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FatalSignals, CrashReporterDeath,
-    ::testing::Values(CrashCase{"RaisedSegv", SIGSEGV, "SIGSEGV", raiseSegv, nullptr},
-                      CrashCase{"NullWrite", SIGSEGV, "SIGSEGV", writeThroughNull, "Address: 0x0000000000000000\n"},
-                      CrashCase{"StackOverflow", SIGSEGV, "SIGSEGV", overflowStack, "Address: 0x"},
-                      CrashCase{"Abort", SIGABRT, "SIGABRT", callAbort, nullptr},
-                      CrashCase{"RaisedBus", SIGBUS, "SIGBUS", raiseBus, nullptr},
-                      CrashCase{"RaisedIll", SIGILL, "SIGILL", raiseIll, nullptr},
-                      CrashCase{"RaisedFpe", SIGFPE, "SIGFPE", raiseFpe, nullptr}),
-    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FatalSignals, CrashReporterDeath,
+                         ::testing::Values(CrashCase{"RaisedSegv", SIGSEGV, "SIGSEGV", raiseSegv, nullptr},
+                                           CrashCase{"NullWrite", SIGSEGV, "SIGSEGV", writeThroughNull,
+                                                     "Address: 0x0000000000000000\n"},
+                                           CrashCase{"StackOverflow", SIGSEGV, "SIGSEGV", overflowStack, "Address: 0x"},
+                                           CrashCase{"Abort", SIGABRT, "SIGABRT", callAbort, nullptr},
+                                           CrashCase{"RaisedBus", SIGBUS, "SIGBUS", raiseBus, nullptr},
+                                           CrashCase{"RaisedIll", SIGILL, "SIGILL", raiseIll, nullptr},
+                                           CrashCase{"RaisedFpe", SIGFPE, "SIGFPE", raiseFpe, nullptr}),
+                         [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.name); });
 
 TEST(CrashReporterDeathNoFolder, WithoutAUsableFolderTheProcessStillDiesOfItsSignal)
 {

@@ -30,7 +30,7 @@ protected:
 struct DragCase {
     const char* name;
     bool ownerAllows;
-    QPoint press;                     // in the area
+    QPoint press; // in the area
     QList<std::pair<QPoint, int>> moves; // point in the area, milliseconds since the previous event
     bool begins;
     qreal translation; // at the end, when it began
@@ -67,8 +67,9 @@ TEST_P(EdgeSwipeRecognizerTest, TakesOverOnlyARightwardDragFromTheEdge)
     QList<std::pair<qreal, qreal>> ends;
     QObject::connect(&recognizer, &plat::EdgeSwipeRecognizer::began, [&] { ++began; });
     QObject::connect(&recognizer, &plat::EdgeSwipeRecognizer::changed, [&](qreal dx) { changes << dx; });
-    QObject::connect(&recognizer, &plat::EdgeSwipeRecognizer::ended,
-                     [&](qreal dx, qreal velocity) { ends << std::pair{dx, velocity}; });
+    QObject::connect(&recognizer, &plat::EdgeSwipeRecognizer::ended, [&](qreal dx, qreal velocity) {
+        ends << std::pair{dx, velocity};
+    });
 
     QTest::mousePress(target_, Qt::LeftButton, Qt::NoModifier, c.press);
     QPoint last = c.press;

@@ -78,9 +78,7 @@ TEST_F(HttpSessionTest, FormFieldsRoundTripExactly)
     EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.formFields(), fields);
     // Only the separators are literal: no raw space, plus or non-ASCII byte on the wire.
-    const auto asciiAlnum = [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    };
+    const auto asciiAlnum = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     for (const char c : request.body)
         EXPECT_TRUE(QByteArray("-._~&=%").contains(c) || asciiAlnum(c)) << "raw byte " << int(uchar(c));
     EXPECT_EQ(HttpSession::formEncode(fields), request.body);
@@ -149,8 +147,7 @@ TEST_F(HttpSessionTest, RepliesAreAcceptedByStatusContentTypeAndShape)
          QJsonValue(withNull)},
         {"array", reply(200, "application/json", "[1,\"a\",null]"), Error::None,
          QJsonValue(QJsonArray{1, QStringLiteral("a"), QJsonValue::Null})},
-        {"text/plain with a charset", reply(200, "text/plain; charset=utf-8", "{}"), Error::None,
-         QJsonValue(QJsonObject())},
+        {"text/plain with a charset", reply(200, "text/plain; charset=utf-8", "{}"), Error::None, QJsonValue(QJsonObject())},
         {"text/json", reply(200, "text/json", "[]"), Error::None, QJsonValue(QJsonArray())},
         {"text/javascript", reply(200, "text/javascript", "[]"), Error::None, QJsonValue(QJsonArray())},
         {"upper-case type", reply(200, "Application/JSON", "[]"), Error::None, QJsonValue(QJsonArray())},
@@ -166,8 +163,7 @@ TEST_F(HttpSessionTest, RepliesAreAcceptedByStatusContentTypeAndShape)
         {"a type that only starts like JSON", reply(200, "application/jsonp", "{}"), Error::ContentType, std::nullopt},
         {"no type", reply(200, "", "{}"), Error::ContentType, std::nullopt},
         {"single space as HTML", reply(200, "text/html", " "), Error::ContentType, std::nullopt},
-        {"500 HTML page", reply(500, "text/html", "<html><body>Internal error</body></html>"), Error::Status,
-         std::nullopt},
+        {"500 HTML page", reply(500, "text/html", "<html><body>Internal error</body></html>"), Error::Status, std::nullopt},
         {"404 with JSON", reply(404, "application/json", "{}"), Error::Status, std::nullopt},
         {"300 without a location", reply(300, "application/json", "{}"), Error::Status, std::nullopt},
     };
@@ -300,7 +296,8 @@ TEST_F(HttpSessionTest, NoCompletionAfterTheSessionOrTheCallersContextIsGone)
     auto context = std::make_unique<QObject>();
     bool contextCompletionRan = false;
     bool otherCompletionRan = false;
-    session.postForm(url(), {}, [&](const HttpResult&) { contextCompletionRan = true; }, context.get());
+    session.postForm(
+        url(), {}, [&](const HttpResult&) { contextCompletionRan = true; }, context.get());
     session.postForm(url(), {}, [&](const HttpResult&) { otherCompletionRan = true; });
     context.reset();
     ASSERT_TRUE(testenv::waitUntil([&] { return session.requestsInFlight() == 0; }));

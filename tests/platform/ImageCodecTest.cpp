@@ -24,8 +24,8 @@ QImage detailedPicture(int width, int height)
     QRandomGenerator random(7);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb((x * 7 + int(random.bounded(60))) % 256, (y * 5 + int(random.bounded(60))) % 256,
-                                      (x ^ y) % 256));
+            image.setPixel(x, y,
+                           qRgb((x * 7 + int(random.bounded(60))) % 256, (y * 5 + int(random.bounded(60))) % 256, (x ^ y) % 256));
     return image;
 }
 
@@ -60,10 +60,14 @@ using testsupport::withExifOrientation;
 ImageOrientation orientationOfExif(int tag)
 {
     static const std::map<int, ImageOrientation> table = {
-        {1, ImageOrientation::Up},           {2, ImageOrientation::UpMirrored},
-        {3, ImageOrientation::Down},         {4, ImageOrientation::DownMirrored},
-        {5, ImageOrientation::LeftMirrored}, {6, ImageOrientation::Right},
-        {7, ImageOrientation::RightMirrored}, {8, ImageOrientation::Left},
+        {1, ImageOrientation::Up},
+        {2, ImageOrientation::UpMirrored},
+        {3, ImageOrientation::Down},
+        {4, ImageOrientation::DownMirrored},
+        {5, ImageOrientation::LeftMirrored},
+        {6, ImageOrientation::Right},
+        {7, ImageOrientation::RightMirrored},
+        {8, ImageOrientation::Left},
     };
     return table.at(tag);
 }
@@ -251,7 +255,11 @@ TEST(ImageCodec, TheProbeReadsTheFrameOfJpegsAPdfCanHoldAndTurnsAwayTheRest)
          ImageOrientation::Right},
         {"with an orientation tag out of range", withExifOrientation(baseline, 9), codec::JpegInfo{{33, 17}, 3, false}},
         {"with an orientation tag of 0", withExifOrientation(baseline, 0, true), codec::JpegInfo{{33, 17}, 3, false}},
-        {"with an Exif segment cut short", QByteArray(baseline).insert(2, QByteArray("\xFF\xE1\x00\x0E" "Exif\0\0MM\0\x2A\0\0", 16)),
+        {"with an Exif segment cut short",
+         QByteArray(baseline).insert(2,
+                                     QByteArray("\xFF\xE1\x00\x0E"
+                                                "Exif\0\0MM\0\x2A\0\0",
+                                                16)),
          codec::JpegInfo{{33, 17}, 3, false}},
         {"with a segment holding end-marker bytes", withThumbnailEnd, codec::JpegInfo{{33, 17}, 3, false}},
         {"PNG", codec::encodePng(colour), std::nullopt},

@@ -92,7 +92,7 @@ TEST_F(ImageContextAtScaleTwo, ClipsLimitLaterDrawingAndNarrowEachOther)
     EXPECT_EQ(pixels.pixel(4, 0), 0xFFFF0000);
     EXPECT_EQ(pixels.pixel(9, 5), 0xFFFF0000);
     EXPECT_EQ(qAlpha(pixels.pixel(10, 0)), 0); // outside the first clip
-    EXPECT_EQ(qAlpha(pixels.pixel(3, 0)), 0);  // outside the second clip
+    EXPECT_EQ(qAlpha(pixels.pixel(3, 0)), 0); // outside the second clip
     EXPECT_EQ(qAlpha(pixels.pixel(4, 6)), 0);
     EXPECT_EQ(pixels.pixel(0, 11), 0xFF0000FF);
 }

@@ -23,20 +23,23 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-QImage filled(int w, int h, QRgb colour, QImage::Format format = QImage::Format_ARGB32) {
+QImage filled(int w, int h, QRgb colour, QImage::Format format = QImage::Format_ARGB32)
+{
     QImage image(w, h, format);
     image.fill(colour);
     return image;
 }
 
 // A quad in Core Image space from corners given top-down (as seen) on a picture of height h.
-PerspectiveCorrection correctionFromSeen(QPointF tl, QPointF tr, QPointF br, QPointF bl, int h) {
+PerspectiveCorrection correctionFromSeen(QPointF tl, QPointF tr, QPointF br, QPointF bl, int h)
+{
     auto up = [h](QPointF p) { return QPointF(p.x(), h - p.y()); };
     return PerspectiveCorrection{up(tl), up(tr), up(bl), up(br)};
 }
 
 // Saves a picture to $WS_SCREENSHOT_DIR for looking at.
-void savePicture(const QImage& image, const char* name) {
+void savePicture(const QImage& image, const char* name)
+{
     const QByteArray dir = qgetenv("WS_SCREENSHOT_DIR");
     if (!dir.isEmpty())
         image.save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
@@ -46,7 +49,8 @@ void savePicture(const QImage& image, const char* name) {
 
 // ---- colour controls ----
 
-TEST(ColorControlsTest, KnownPixelValues) {
+TEST(ColorControlsTest, KnownPixelValues)
+{
     struct Case {
         const char* name;
         ColorControls controls;
@@ -62,8 +66,7 @@ TEST(ColorControlsTest, KnownPixelValues) {
         {"saturation 0 gives Rec. 709 luminance (green)", {0.0, 0.0, 1.0}, qRgb(0, 255, 0), qRgb(182, 182, 182)},
         {"saturation 0.5 mixes halfway", {0.5, 0.0, 1.0}, qRgb(255, 0, 0), qRgb(155, 27, 27)},
         {"saturation 2 overshoots and is clamped", {2.0, 0.0, 1.0}, qRgb(200, 100, 50), qRgb(255, 82, 0)},
-        {"saturation, then brightness, then contrast", {0.33, -0.2, 2.0}, qRgba(100, 150, 200, 10),
-         qRgba(28, 61, 94, 10)},
+        {"saturation, then brightness, then contrast", {0.33, -0.2, 2.0}, qRgba(100, 150, 200, 10), qRgba(28, 61, 94, 10)},
         {"enhancement values on a mid colour", {0.33, 0.3, 2.0}, qRgb(100, 150, 200), qRgb(255, 255, 255)},
     };
     for (const auto& c : cases) {
@@ -78,7 +81,8 @@ TEST(ColorControlsTest, KnownPixelValues) {
 
 // The table and the fixed-point form used when saturation is 1 must agree with the per-pixel path,
 // on every 8-bit value.
-TEST(ColorControlsTest, TablePathMatchesPerPixelPath) {
+TEST(ColorControlsTest, TablePathMatchesPerPixelPath)
+{
     QImage ramp(256, 1, QImage::Format_RGB32);
     for (int v = 0; v < 256; ++v)
         ramp.setPixel(v, 0, qRgb(v, v, v)); // grey: saturation has no effect on it
@@ -91,11 +95,11 @@ TEST(ColorControlsTest, TablePathMatchesPerPixelPath) {
     }
 }
 
-TEST(ColorControlsTest, FormatsAndInvalidInput) {
+TEST(ColorControlsTest, FormatsAndInvalidInput)
+{
     const ColorControls search{1.0, 0.0, 1.1};
     EXPECT_EQ(search.apply(filled(2, 2, qRgb(1, 2, 3), QImage::Format_RGB32)).format(), QImage::Format_RGB32);
-    const QImage fromPremultiplied =
-        ColorControls{}.apply(filled(2, 2, qRgba(0, 0, 0, 0), QImage::Format_ARGB32_Premultiplied));
+    const QImage fromPremultiplied = ColorControls{}.apply(filled(2, 2, qRgba(0, 0, 0, 0), QImage::Format_ARGB32_Premultiplied));
     EXPECT_EQ(fromPremultiplied.format(), QImage::Format_ARGB32);
 
     EXPECT_TRUE(search.apply(QImage()).isNull());
@@ -113,7 +117,8 @@ const QRgb kRed = qRgb(220, 30, 30), kGreen = qRgb(30, 200, 40), kBlue = qRgb(30
 
 // A 4 × 4 checkerboard with coloured corner cells: red top-left, green top-right, blue
 // bottom-left, yellow bottom-right; the other cells black and white.
-QImage checkerboard() {
+QImage checkerboard()
+{
     QImage board(kCells * kCell, kCells * kCell, QImage::Format_RGB32);
     QPainter p(&board);
     for (int r = 0; r < kCells; ++r)
@@ -126,13 +131,15 @@ QImage checkerboard() {
     return board;
 }
 
-bool near(QRgb a, QRgb b, int tolerance = 24) {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+bool near(QRgb a, QRgb b, int tolerance = 24)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+        std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 // Where the brightness along a line of pixels jumps between black and white cells.
-std::vector<int> transitions(const std::vector<int>& grey) {
+std::vector<int> transitions(const std::vector<int>& grey)
+{
     std::vector<int> at;
     for (size_t i = 1; i < grey.size(); ++i)
         if ((grey[i - 1] < 128) != (grey[i] < 128))
@@ -144,7 +151,8 @@ std::vector<int> transitions(const std::vector<int>& grey) {
 
 // A corrected page is a rectangle: a checkerboard seen skewed and rotated comes back with square
 // cells and its coloured corners where they belong.
-TEST(PerspectiveCorrectionTest, SkewedCheckerboardComesBackSquare) {
+TEST(PerspectiveCorrectionTest, SkewedCheckerboardComesBackSquare)
+{
     // The board's bottom and right edges keep their full length (240), the top and left edges are
     // shorter, so the output-size rule gives 240 × 240; then the whole quad is rotated by 12°.
     QPolygonF seen{QPointF(90, 70), QPointF(290, 40), QPointF(290, 280), QPointF(50, 280)};
@@ -155,8 +163,8 @@ TEST(PerspectiveCorrectionTest, SkewedCheckerboardComesBackSquare) {
     {
         QTransform toSeen;
         ASSERT_TRUE(QTransform::quadToQuad(QPolygonF{QPointF(0, 0), QPointF(board.width(), 0),
-                                                      QPointF(board.width(), board.height()), QPointF(0, board.height())},
-                                            seen, toSeen));
+                                                     QPointF(board.width(), board.height()), QPointF(0, board.height())},
+                                           seen, toSeen));
         QPainter p(&scene);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setTransform(toSeen);
@@ -193,7 +201,8 @@ TEST(PerspectiveCorrectionTest, SkewedCheckerboardComesBackSquare) {
 
 // An upright rectangle at whole-pixel corners is exactly that part of the picture, alpha included:
 // corners map onto the outer pixel edges and the y axis is flipped.
-TEST(PerspectiveCorrectionTest, UprightRectangleIsExactCrop) {
+TEST(PerspectiveCorrectionTest, UprightRectangleIsExactCrop)
+{
     QImage picture(100, 100, QImage::Format_ARGB32);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
@@ -206,7 +215,8 @@ TEST(PerspectiveCorrectionTest, UprightRectangleIsExactCrop) {
     EXPECT_EQ(out, picture.copy(10, 50, 60, 40));
 }
 
-TEST(PerspectiveCorrectionTest, OutputSizeRule) {
+TEST(PerspectiveCorrectionTest, OutputSizeRule)
+{
     struct Case {
         const char* name;
         PerspectiveCorrection quad; // TL, TR, BL, BR in Core Image space
@@ -234,7 +244,8 @@ TEST(PerspectiveCorrectionTest, OutputSizeRule) {
     }
 }
 
-TEST(PerspectiveCorrectionTest, DegenerateQuadsGiveNull) {
+TEST(PerspectiveCorrectionTest, DegenerateQuadsGiveNull)
+{
     struct Case {
         const char* name;
         PerspectiveCorrection quad;
@@ -261,7 +272,8 @@ TEST(PerspectiveCorrectionTest, DegenerateQuadsGiveNull) {
 
 // ---- perspective transform with extent ----
 
-TEST(PerspectiveTransformWithExtentTest, ReturnedExtent) {
+TEST(PerspectiveTransformWithExtentTest, ReturnedExtent)
+{
     struct Case {
         const char* name;
         PerspectiveTransformWithExtent transform; // extent, TL, TR, BL, BR
@@ -299,7 +311,8 @@ TEST(PerspectiveTransformWithExtentTest, ReturnedExtent) {
     }
 }
 
-TEST(PerspectiveTransformWithExtentTest, InvalidInputGivesEmptyResult) {
+TEST(PerspectiveTransformWithExtentTest, InvalidInputGivesEmptyResult)
+{
     struct Case {
         const char* name;
         PerspectiveTransformWithExtent transform;
@@ -326,7 +339,8 @@ TEST(PerspectiveTransformWithExtentTest, InvalidInputGivesEmptyResult) {
 
 // The pixels: the picture lands where the transform sends it, y upwards, and what nothing lands on
 // is transparent.
-TEST(PerspectiveTransformWithExtentTest, PixelsFollowTheTransform) {
+TEST(PerspectiveTransformWithExtentTest, PixelsFollowTheTransform)
+{
     QImage picture = filled(40, 20, qRgb(0, 0, 255), QImage::Format_RGB32);
     {
         QPainter p(&picture);
@@ -363,7 +377,8 @@ TEST(PerspectiveTransformWithExtentTest, PixelsFollowTheTransform) {
 namespace {
 
 // A vertical step: grey `low` on the left half, `high` on the right.
-QImage step(int low, int high, QImage::Format format = QImage::Format_RGB32) {
+QImage step(int low, int high, QImage::Format format = QImage::Format_RGB32)
+{
     QImage image(64, 24, format);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -375,7 +390,8 @@ QImage step(int low, int high, QImage::Format format = QImage::Format_RGB32) {
 
 } // namespace
 
-TEST(UnsharpMaskTest, RaisesEdgeContrastAndLeavesFlatAreas) {
+TEST(UnsharpMaskTest, RaisesEdgeContrastAndLeavesFlatAreas)
+{
     struct Case {
         const char* name;
         UnsharpMask mask;
@@ -407,7 +423,8 @@ TEST(UnsharpMaskTest, RaisesEdgeContrastAndLeavesFlatAreas) {
     EXPECT_NEAR(full, 2 * half, 1);
 }
 
-TEST(UnsharpMaskTest, FlatPicturesAndNeutralSettingsAreUnchanged) {
+TEST(UnsharpMaskTest, FlatPicturesAndNeutralSettingsAreUnchanged)
+{
     const QImage flat = filled(30, 20, qRgba(17, 128, 240, 200));
     for (const UnsharpMask& mask : {UnsharpMask{2.5, 0.5}, UnsharpMask{30.0, 3.0}, UnsharpMask{0, 0.5}, UnsharpMask{2.5, 0}})
         EXPECT_EQ(mask.apply(flat), flat) << mask.radius << " " << mask.intensity;
@@ -415,7 +432,8 @@ TEST(UnsharpMaskTest, FlatPicturesAndNeutralSettingsAreUnchanged) {
     EXPECT_EQ((UnsharpMask{0, 0.5}.apply(edge)), edge);
 }
 
-TEST(UnsharpMaskTest, ClampsKeepsAlphaAndRejectsInvalidInput) {
+TEST(UnsharpMaskTest, ClampsKeepsAlphaAndRejectsInvalidInput)
+{
     const QImage out = UnsharpMask{2.5, 2.0}.apply(step(5, 250, QImage::Format_ARGB32));
     ASSERT_EQ(out.format(), QImage::Format_ARGB32);
     EXPECT_EQ(qRed(out.pixel(31, 3)), 0);

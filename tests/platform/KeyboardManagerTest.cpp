@@ -109,15 +109,15 @@ TEST_P(KeyboardManagerPress, APressOutsideTextFieldsResignsOnlyWhenEnabledAndThe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Presses, KeyboardManagerPress,
-    ::testing::Values(PressCase{"OnAButton", true, true, Target::Button, Focus::None},
-                      PressCase{"OnAPlainView", true, true, Target::PlainView, Focus::None},
-                      PressCase{"InAnotherField", true, true, Target::OtherField, Focus::Other},
-                      PressCase{"OnTheFieldsOwnMargin", true, true, Target::OwnFieldMargin, Focus::Editing},
-                      PressCase{"ResignSettingOff", true, false, Target::PlainView, Focus::Editing},
-                      PressCase{"ResignSettingOffButtonStillTaps", true, false, Target::Button, Focus::Editing},
-                      PressCase{"ManagerDisabled", false, true, Target::Button, Focus::Editing}),
-    [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Presses, KeyboardManagerPress,
+                         ::testing::Values(PressCase{"OnAButton", true, true, Target::Button, Focus::None},
+                                           PressCase{"OnAPlainView", true, true, Target::PlainView, Focus::None},
+                                           PressCase{"InAnotherField", true, true, Target::OtherField, Focus::Other},
+                                           PressCase{"OnTheFieldsOwnMargin", true, true, Target::OwnFieldMargin, Focus::Editing},
+                                           PressCase{"ResignSettingOff", true, false, Target::PlainView, Focus::Editing},
+                                           PressCase{"ResignSettingOffButtonStillTaps", true, false, Target::Button,
+                                                     Focus::Editing},
+                                           PressCase{"ManagerDisabled", false, true, Target::Button, Focus::Editing}),
+                         [](const ::testing::TestParamInfo<PressCase>& info) { return std::string(info.param.name); });
 
 } // namespace

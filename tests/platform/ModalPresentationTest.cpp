@@ -89,17 +89,25 @@ TEST_F(ModalPresentationTest, AppearanceCallbacksReachThePresentedAndAFullScreen
 {
     using Style = plat::ModalPresentationStyle;
     const std::vector<CallbackCase> cases = {
-        {"full screen", Style::FullScreen, false,
+        {"full screen",
+         Style::FullScreen,
+         false,
          {"root:willDisappear", "modal:willAppear", "root:didDisappear", "modal:didAppear", "completion"},
          {"modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear", "completion"}},
-        {"full screen, animated", Style::FullScreen, true,
+        {"full screen, animated",
+         Style::FullScreen,
+         true,
          {"root:willDisappear*", "modal:willAppear*", "root:didDisappear*", "modal:didAppear*", "completion"},
          {"modal:willDisappear*", "root:willAppear*", "modal:didDisappear*", "root:didAppear*", "completion"}},
         // The presenter stays in sight beneath (an alert): it is told nothing.
-        {"over full screen", Style::OverFullScreen, false,
+        {"over full screen",
+         Style::OverFullScreen,
+         false,
          {"modal:willAppear", "modal:didAppear", "completion"},
          {"modal:willDisappear", "modal:didDisappear", "completion"}},
-        {"over full screen, animated", Style::OverFullScreen, true,
+        {"over full screen, animated",
+         Style::OverFullScreen,
+         true,
          {"modal:willAppear*", "modal:didAppear*", "completion"},
          {"modal:willDisappear*", "modal:didDisappear*", "completion"}},
     };
@@ -272,8 +280,9 @@ TEST_F(ModalPresentationTest, DismissingFromThePresenterOrThePresentedWorksAndWi
         QPointer<Probe> modal = probe(QStringLiteral("modal"));
         ASSERT_TRUE(root_->presentViewController(modal, false));
         int completions = 0;
-        (fromPresented ? static_cast<plat::ViewController*>(modal) : root_)
-            ->dismissViewControllerAnimated(true, [&] { ++completions; });
+        (fromPresented ? static_cast<plat::ViewController*>(modal) : root_)->dismissViewControllerAnimated(true, [&] {
+            ++completions;
+        });
         ASSERT_TRUE(testenv::waitUntil([&] { return completions == 1; }));
         testenv::drainMainQueue();
         EXPECT_TRUE(modal.isNull());
@@ -303,8 +312,9 @@ TEST_F(ModalPresentationTest, DismissingAPresenterInTheMiddleTakesTheControllers
     EXPECT_EQ(alert->presentingViewController(), nullptr);
     ASSERT_TRUE(testenv::waitUntil([&] { return done; }));
     // The alert over the picker was in sight as well as the picker.
-    EXPECT_EQ(log_, (QStringList{"alert:willDisappear*", "picker:willDisappear*", "root:willAppear*",
-                                 "alert:didDisappear*", "picker:didDisappear*", "root:didAppear*"}));
+    EXPECT_EQ(log_,
+              (QStringList{"alert:willDisappear*", "picker:willDisappear*", "root:willAppear*", "alert:didDisappear*",
+                           "picker:didDisappear*", "root:didAppear*"}));
     testenv::drainMainQueue();
     EXPECT_TRUE(watchedPicker.isNull());
     EXPECT_TRUE(watchedAlert.isNull());
@@ -317,8 +327,9 @@ TEST_F(ModalPresentationTest, ADismissalDuringTheComingInEndsThePresentationFirs
     ASSERT_TRUE(root_->presentViewController(modal, true, [&] { order << QStringLiteral("presented"); }));
     root_->dismissViewControllerAnimated(false, [&] { order << QStringLiteral("dismissed"); });
     EXPECT_EQ(order, (QStringList{"presented", "dismissed"}));
-    EXPECT_EQ(log_, (QStringList{"root:willDisappear*", "modal:willAppear*", "root:didDisappear*", "modal:didAppear*",
-                                 "modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear"}));
+    EXPECT_EQ(log_,
+              (QStringList{"root:willDisappear*", "modal:willAppear*", "root:didDisappear*", "modal:didAppear*",
+                           "modal:willDisappear", "root:willAppear", "modal:didDisappear", "root:didAppear"}));
     // Nothing of the stopped animation comes afterwards.
     testenv::runEventLoop(std::chrono::milliseconds(plat::ViewController::kModalTransitionMilliseconds + 100));
     EXPECT_EQ(order.size(), 2);

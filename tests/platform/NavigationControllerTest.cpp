@@ -164,8 +164,9 @@ TEST_F(NavigationControllerTest, APushDuringASlideEndsTheSlideFirst)
     log_.clear();
     Probe* c = probe("C");
     nav_->pushViewController(c, false);
-    EXPECT_EQ(log_, (QStringList{"A:didDisappear*", "B:didAppear*", "C:didLoad", "B:willDisappear", "C:willAppear",
-                                 "B:didDisappear", "C:didAppear"}));
+    EXPECT_EQ(log_,
+              (QStringList{"A:didDisappear*", "B:didAppear*", "C:didLoad", "B:willDisappear", "C:willAppear", "B:didDisappear",
+                           "C:didAppear"}));
     EXPECT_EQ(nav_->viewControllers(), (QList<plat::ViewController*>{root, b, c}));
     EXPECT_FALSE(nav_->isTransitioning());
     EXPECT_TRUE(root->view()->isHidden());
@@ -192,8 +193,8 @@ TEST_F(NavigationControllerTest, TheTopViewFillsTheAreaBelowTheBarUnlessItExtend
         {"iphone", false, plat::RectEdgeNone, true, {0, 20, 375, 44}, {0, 0, 375, 667}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.profile) + (c.translucent ? " translucent" : " opaque") + " edges "
-                     + std::to_string(c.edges) + (c.barHidden ? " bar hidden" : ""));
+        SCOPED_TRACE(std::string(c.profile) + (c.translucent ? " translucent" : " opaque") + " edges " + std::to_string(c.edges) +
+                     (c.barHidden ? " bar hidden" : ""));
         screen_.set(plat::ScreenProfile::named(c.profile));
         plat::NavigationBar::appearance().translucent = c.translucent;
         auto* root = new plat::ViewController();
@@ -220,9 +221,9 @@ TEST_F(NavigationControllerTest, TheBarsColourFillsTheStatusBandAndTheBarAtPaint
     look.barTintColor = plat::Color::dynamic([&](plat::InterfaceStyle) { return tint; });
     show(new plat::ViewController());
     QImage shot = window_->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(4, 10), tint);                   // status band
-    EXPECT_EQ(shot.pixelColor(4, 40), tint);                   // bar
-    EXPECT_EQ(shot.pixelColor(4, 200), QColor(Qt::white));     // content
+    EXPECT_EQ(shot.pixelColor(4, 10), tint); // status band
+    EXPECT_EQ(shot.pixelColor(4, 40), tint); // bar
+    EXPECT_EQ(shot.pixelColor(4, 200), QColor(Qt::white)); // content
     tint = QColor(20, 160, 40);
     shot = window_->grab().toImage();
     EXPECT_EQ(shot.pixelColor(4, 10), tint);
@@ -397,18 +398,16 @@ TEST_P(EdgeSwipeTest, PopsOnlyWhenAllowedAndFarOrFastEnough)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NavigationControllerTest, EdgeSwipeTest,
-    ::testing::Values(
-        SwipeCase{"RootAlone", 1, true, 5, {{60, 50}, {250, 50}}, 50, false},
-        SwipeCase{"TwoControllersFar", 2, true, 5, {{60, 50}, {250, 50}}, 50, true},
-        SwipeCase{"ThreeControllersFar", 3, true, 10, {{200, 100}}, 100, true},
-        SwipeCase{"TooShortAndSlow", 2, true, 5, {{40, 200}, {100, 200}}, 200, false},
-        SwipeCase{"ShortButFlicked", 2, true, 5, {{30, 16}, {70, 16}}, 8, true},
-        SwipeCase{"PressAwayFromTheEdge", 2, true, 40, {{150, 50}, {300, 50}}, 50, false},
-        SwipeCase{"GateRefuses", 2, false, 5, {{60, 50}, {250, 50}}, 50, false},
-        SwipeCase{"LeftwardDrag", 2, true, 15, {{2, 50}}, 50, false}),
-    [](const ::testing::TestParamInfo<SwipeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(NavigationControllerTest, EdgeSwipeTest,
+                         ::testing::Values(SwipeCase{"RootAlone", 1, true, 5, {{60, 50}, {250, 50}}, 50, false},
+                                           SwipeCase{"TwoControllersFar", 2, true, 5, {{60, 50}, {250, 50}}, 50, true},
+                                           SwipeCase{"ThreeControllersFar", 3, true, 10, {{200, 100}}, 100, true},
+                                           SwipeCase{"TooShortAndSlow", 2, true, 5, {{40, 200}, {100, 200}}, 200, false},
+                                           SwipeCase{"ShortButFlicked", 2, true, 5, {{30, 16}, {70, 16}}, 8, true},
+                                           SwipeCase{"PressAwayFromTheEdge", 2, true, 40, {{150, 50}, {300, 50}}, 50, false},
+                                           SwipeCase{"GateRefuses", 2, false, 5, {{60, 50}, {250, 50}}, 50, false},
+                                           SwipeCase{"LeftwardDrag", 2, true, 15, {{2, 50}}, 50, false}),
+                         [](const ::testing::TestParamInfo<SwipeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NavigationControllerTest, ASwipeThatSpringsBackTellsBothControllers)
 {
@@ -422,8 +421,9 @@ TEST_F(NavigationControllerTest, ASwipeThatSpringsBackTellsBothControllers)
     EXPECT_EQ(log_, (QStringList{"B:willDisappear*", "A:willAppear*"}));
     QTest::mouseRelease(target, Qt::LeftButton, Qt::NoModifier, at(target, 60, 300), 300);
     waitForSlide();
-    EXPECT_EQ(log_, (QStringList{"B:willDisappear*", "A:willAppear*", "A:willDisappear*", "B:willAppear*",
-                                 "A:didDisappear*", "B:didAppear*"}));
+    EXPECT_EQ(log_,
+              (QStringList{"B:willDisappear*", "A:willAppear*", "A:willDisappear*", "B:willAppear*", "A:didDisappear*",
+                           "B:didAppear*"}));
     EXPECT_EQ(nav_->topViewController(), b);
 }
 

@@ -94,9 +94,9 @@ protected:
     QImage render(const QString& pdf, int page, int dpi = 10)
     {
         const QString prefix = dir.filePath(QStringLiteral("page%1-%2").arg(page).arg(dpi));
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
-                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                         QString::number(page), QStringLiteral("-singlefile"), pdf, prefix});
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), QStringLiteral("-f"), QString::number(page),
+             QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"), pdf, prefix});
         return QImage(prefix + QStringLiteral(".png"));
     }
 
@@ -106,8 +106,8 @@ protected:
 TEST_F(PdfWriterReadBack, PagesHaveTheirSizeAndHoldTheJpegBytesAsTheyWereDrawn)
 {
     const std::vector<QByteArray> jpegs = {
-        codec::encodeJpeg(quadrants::picture(300, 400), 0.9),                                          // portrait 3:4
-        progressiveJpeg(quadrants::picture(200, 100)),                                                  // progressive
+        codec::encodeJpeg(quadrants::picture(300, 400), 0.9), // portrait 3:4
+        progressiveJpeg(quadrants::picture(200, 100)), // progressive
         codec::encodeJpeg(quadrants::picture(64, 64).convertToFormat(QImage::Format_Grayscale8), 1.0), // grey
     };
     PdfWriter writer;
@@ -119,15 +119,16 @@ TEST_F(PdfWriterReadBack, PagesHaveTheirSizeAndHoldTheJpegBytesAsTheyWereDrawn)
     const QString pdf = save(writer);
     ASSERT_FALSE(pdf.isEmpty());
 
-    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("3"), pdf});
+    const QString info = run(QStringLiteral("pdfinfo"),
+                             {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"), pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n")))) << qPrintable(info);
     for (int page = 1; page <= 3; ++page)
         EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+1190 x 1684 pts").arg(page))))
             << qPrintable(info);
 
-    EXPECT_EQ(listedImages(pdf), QStringList({QStringLiteral("1 300 400 rgb jpeg"), QStringLiteral("2 200 100 rgb jpeg"),
-                                              QStringLiteral("3 64 64 gray jpeg")}));
+    EXPECT_EQ(listedImages(pdf),
+              QStringList({QStringLiteral("1 300 400 rgb jpeg"), QStringLiteral("2 200 100 rgb jpeg"),
+                           QStringLiteral("3 64 64 gray jpeg")}));
     // pdfimages -j writes a JPEG stream out as the file it holds.
     const QString prefix = dir.filePath(QStringLiteral("embedded"));
     run(QStringLiteral("pdfimages"), {QStringLiteral("-j"), pdf, prefix});
@@ -250,8 +251,8 @@ TEST_F(PdfWriterReadBack, PageSizesOutsideWhatAPdfAllowsAreRefused)
 
     const QString pdf = save(writer);
     ASSERT_FALSE(pdf.isEmpty());
-    const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                         QStringLiteral("2"), pdf});
+    const QString info = run(QStringLiteral("pdfinfo"),
+                             {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+1 size:\\s+3 x 3 pts")))) << qPrintable(info);
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page\\s+2 size:\\s+14400 x 595.5 pts")))) << qPrintable(info);
 }

@@ -35,10 +35,7 @@ protected:
     }
 
     plat::Window* window() const { return window_.get(); }
-    QAbstractAnimation* alphaAnimation(plat::View* view) const
-    {
-        return view->animationForKey(plat::AnimatedProperty::Alpha);
-    }
+    QAbstractAnimation* alphaAnimation(plat::View* view) const { return view->animationForKey(plat::AnimatedProperty::Alpha); }
 
     testenv::ShownWindow window_{QStringLiteral("iphone")};
     QPointer<plat::View> dialog_;
@@ -77,9 +74,9 @@ TEST_F(PopupCardTest, CardPopsInThroughTheScaleKeyframes)
     EXPECT_EQ(pop->duration(), 400);
     // Key times 0.2, 0.5, 0.75, 1.0 of 400 ms; before the first one the first value holds.
     const std::vector<std::pair<int, double>> samples = {
-        {0, 0.01},   {40, 0.01},  {80, 0.01},                          // held until 0.2
-        {140, 0.555},                                                  // midway 0.2..0.5, eased: half of 0.01→1.1
-        {200, 1.1},  {250, 1.0},  {300, 0.9}, {350, 0.95}, {399, 0.9999}, // midways are halves too
+        {0, 0.01},    {40, 0.01}, {80, 0.01}, // held until 0.2
+        {140, 0.555}, // midway 0.2..0.5, eased: half of 0.01→1.1
+        {200, 1.1},   {250, 1.0}, {300, 0.9}, {350, 0.95}, {399, 0.9999}, // midways are halves too
     };
     for (const auto& [ms, scale] : samples) {
         testenv::jumpTo(pop, ms);

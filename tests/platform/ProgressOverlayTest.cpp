@@ -90,8 +90,10 @@ TEST_F(ProgressOverlayTest, ANewMessageReplacesTheOneShowing)
     };
     const std::vector<Step> steps = {
         {[] { ProgressOverlay::showStatus(QStringLiteral("正在加载")); }, Mode::Status, QStringLiteral("正在加载"), false},
-        {[] { ProgressOverlay::showProgress(QStringLiteral("正在上传"), 0.4); }, Mode::Progress, QStringLiteral("正在上传"), false},
-        {[] { ProgressOverlay::showInfo(QStringLiteral("请先设置服务器地址")); }, Mode::Info, QStringLiteral("请先设置服务器地址"), true},
+        {[] { ProgressOverlay::showProgress(QStringLiteral("正在上传"), 0.4); }, Mode::Progress, QStringLiteral("正在上传"),
+         false},
+        {[] { ProgressOverlay::showInfo(QStringLiteral("请先设置服务器地址")); }, Mode::Info,
+         QStringLiteral("请先设置服务器地址"), true},
         // A busy message after an information message must not be taken away by its timer.
         {[] { ProgressOverlay::showStatus(QStringLiteral("正在处理")); }, Mode::Status, QStringLiteral("正在处理"), false},
         {[] { ProgressOverlay::showError(QStringLiteral("网络连接异常")); }, Mode::Error, QStringLiteral("网络连接异常"), true},
@@ -158,8 +160,7 @@ TEST_F(ProgressOverlayTest, TheRingIsFilledClockwiseFromTheTopToTheClampedFracti
         double shown;
     };
     const std::vector<Case> cases = {
-        {0.1, 0.1}, {0.4, 0.4}, {0.6, 0.6}, {0.9, 0.9}, {-0.5, 0.0}, {7.0, 1.0},
-        {std::numeric_limits<double>::quiet_NaN(), 0.0},
+        {0.1, 0.1}, {0.4, 0.4}, {0.6, 0.6}, {0.9, 0.9}, {-0.5, 0.0}, {7.0, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fraction);

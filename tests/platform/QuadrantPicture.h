@@ -13,9 +13,9 @@
 // lossy codec or a renderer, shared by the graphics tests.
 namespace quadrants {
 
-inline constexpr QRgb kTopLeft = 0xFFE02020;     // red
-inline constexpr QRgb kTopRight = 0xFF20C020;    // green
-inline constexpr QRgb kBottomLeft = 0xFF2040E0;  // blue
+inline constexpr QRgb kTopLeft = 0xFFE02020; // red
+inline constexpr QRgb kTopRight = 0xFF20C020; // green
+inline constexpr QRgb kBottomLeft = 0xFF2040E0; // blue
 inline constexpr QRgb kBottomRight = 0xFFF0D020; // yellow
 
 // A picture of the size whose quadrants have the four colours above.
@@ -40,11 +40,11 @@ inline QString hex(QRgb colour)
 // Whether two colours differ by at most the tolerance in each of red, green and blue.
 inline ::testing::AssertionResult near(QRgb actual, QRgb expected, int tolerance)
 {
-    if (std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance
-        && std::abs(qBlue(actual) - qBlue(expected)) <= tolerance)
+    if (std::abs(qRed(actual) - qRed(expected)) <= tolerance && std::abs(qGreen(actual) - qGreen(expected)) <= tolerance &&
+        std::abs(qBlue(actual) - qBlue(expected)) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour " << hex(actual).toStdString() << " is not within " << tolerance
-                                         << " of " << hex(expected).toStdString();
+    return ::testing::AssertionFailure() << "colour " << hex(actual).toStdString() << " is not within " << tolerance << " of "
+                                         << hex(expected).toStdString();
 }
 
 // The colour at a point given as fractions of the picture's width and height.

@@ -25,10 +25,10 @@ TEST(Reachability, SystemStatesMapToTheFourConnectivityStates)
         int status;
     };
     const std::vector<Case> cases = {
-        {R::Unknown, M::Unknown, -1},      {R::Unknown, M::WiFi, -1},       {R::Disconnected, M::Unknown, 0},
-        {R::Disconnected, M::Cellular, 0}, {R::Online, M::Cellular, 1},     {R::Site, M::Cellular, 1},
-        {R::Online, M::WiFi, 2},           {R::Online, M::Ethernet, 2},     {R::Online, M::Bluetooth, 2},
-        {R::Online, M::Unknown, 2},        {R::Local, M::Ethernet, 2},      {R::Site, M::WiFi, 2},
+        {R::Unknown, M::Unknown, -1},      {R::Unknown, M::WiFi, -1},   {R::Disconnected, M::Unknown, 0},
+        {R::Disconnected, M::Cellular, 0}, {R::Online, M::Cellular, 1}, {R::Site, M::Cellular, 1},
+        {R::Online, M::WiFi, 2},           {R::Online, M::Ethernet, 2}, {R::Online, M::Bluetooth, 2},
+        {R::Online, M::Unknown, 2},        {R::Local, M::Ethernet, 2},  {R::Site, M::WiFi, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.reachability) << "/" << int(c.medium));

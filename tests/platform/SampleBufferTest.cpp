@@ -22,7 +22,8 @@ QByteArray landscapeJpeg()
 
 } // namespace
 
-TEST(SampleBuffer, KindsAndValidity) {
+TEST(SampleBuffer, KindsAndValidity)
+{
     const QByteArray jpeg = landscapeJpeg();
     const SampleBuffer still = SampleBuffer::fromJpegStill(jpeg);
     EXPECT_TRUE(still.isValid());
@@ -48,7 +49,8 @@ TEST(SampleBuffer, KindsAndValidity) {
 
 // The stored grid, as the sensor wrote it: an orientation tag (6: turn a quarter clockwise to
 // view) is not applied.
-TEST(SampleBuffer, StillPixelsAreTheStoredGrid) {
+TEST(SampleBuffer, StillPixelsAreTheStoredGrid)
+{
     const SampleBuffer still = SampleBuffer::fromJpegStill(testsupport::withExifOrientation(landscapeJpeg(), 6));
     const QImage pixels = still.stillPixels();
     ASSERT_EQ(pixels.size(), QSize(40, 20));
@@ -58,7 +60,8 @@ TEST(SampleBuffer, StillPixelsAreTheStoredGrid) {
 
 // The search on a still and the picture made from it read the same decoded pixels: the still is
 // decoded once, whichever copy of the buffer asks first.
-TEST(SampleBuffer, StillIsDecodedOnceForAllCopies) {
+TEST(SampleBuffer, StillIsDecodedOnceForAllCopies)
+{
     const SampleBuffer still = SampleBuffer::fromJpegStill(landscapeJpeg());
     const SampleBuffer copy = still;
     const QImage first = copy.stillPixels();

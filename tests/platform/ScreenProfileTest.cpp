@@ -36,11 +36,8 @@ TEST_F(ScreenFromEnvironment, AKnownNameOrNoneGivesItsProfile)
         bool phone;
     };
     const Case cases[] = {
-        {nullptr, {375, 667}, true},
-        {"", {375, 667}, true},
-        {"iphone-x", {375, 812}, true},
-        {" IPad ", {768, 1024}, false},
-        {"iPhone-SE", {320, 568}, true},
+        {nullptr, {375, 667}, true},    {"", {375, 667}, true},          {"iphone-x", {375, 812}, true},
+        {" IPad ", {768, 1024}, false}, {"iPhone-SE", {320, 568}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -62,8 +59,7 @@ TEST_F(ScreenFromEnvironment, AnUnknownNameEndsTheProcessNamingTheValidOnes)
         SCOPED_TRACE(value);
         qputenv("WS_SCREEN", value);
         EXPECT_EXIT(plat::ScreenProfile::fromEnvironment(), ::testing::ExitedWithCode(2),
-                    std::string("unknown screen \"") + value
-                        + "\"; valid names: iphone, iphone-x, iphone-plus, iphone-se, ipad");
+                    std::string("unknown screen \"") + value + "\"; valid names: iphone, iphone-x, iphone-plus, iphone-se, ipad");
     }
     GTEST_FLAG_SET(death_test_style, savedStyle);
 }

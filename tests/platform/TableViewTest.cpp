@@ -21,18 +21,19 @@ struct ShownTable {
         table = new plat::TableView();
         table->setRowHeight(50);
         table->setTableHeaderView(new plat::View(QRectF(0, 0, 100, 40)));
-        table->setSource(&owner, {[this] { return count; },
-                                  [this](plat::TableView& t, int row) {
-                                      ++made;
-                                      plat::TableViewCell* cell = t.dequeueReusableCell(QStringLiteral("c"));
-                                      if (!cell) {
-                                          cell = new plat::TableViewCell(QStringLiteral("c"));
-                                          ++created;
-                                      }
-                                      cell->setTag(row);
-                                      return cell;
-                                  },
-                                  [this](int row) { selected.push_back(row); }});
+        table->setSource(&owner,
+                         {[this] { return count; },
+                          [this](plat::TableView& t, int row) {
+                              ++made;
+                              plat::TableViewCell* cell = t.dequeueReusableCell(QStringLiteral("c"));
+                              if (!cell) {
+                                  cell = new plat::TableViewCell(QStringLiteral("c"));
+                                  ++created;
+                              }
+                              cell->setTag(row);
+                              return cell;
+                          },
+                          [this](int row) { selected.push_back(row); }});
         window->addSubview(table);
         table->setFrame(window->bounds());
         table->reloadData();

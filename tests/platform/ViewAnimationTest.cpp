@@ -17,8 +17,8 @@ TEST(ScaleKeyframes, ValuesBetweenAndAroundTheKeyTimes)
     const plat::ScaleKeyframes eased{{0.0, 2.0, 1.0}, {0.25, 0.5, 1.0}, plat::AnimationCurve::EaseInOut};
     const std::vector<std::tuple<qreal, qreal, qreal>> cases = {
         // t, linear, eased in and out
-        {-0.5, 0.0, 0.0}, {0.0, 0.0, 0.0}, {0.1, 0.0, 0.0}, // the first value holds until its time
-        {0.25, 0.0, 0.0}, {0.375, 1.0, 1.0},                // halfway in time is halfway in value
+        {-0.5, 0.0, 0.0}, {0.0, 0.0, 0.0},   {0.1, 0.0, 0.0}, // the first value holds until its time
+        {0.25, 0.0, 0.0}, {0.375, 1.0, 1.0}, // halfway in time is halfway in value
         {0.5, 2.0, 2.0},  {0.75, 1.5, 1.5},  {1.0, 1.0, 1.0}, {1.5, 1.0, 1.0},
     };
     for (const auto& [t, l, e] : cases) {
@@ -36,11 +36,11 @@ TEST(ScaleKeyframes, OnlyMatchingRisingTimesWithinTheDurationAreValid)
         {{{0.01, 1.1, 0.9, 1.0}, {0.2, 0.5, 0.75, 1.0}}, true},
         {{{1.0}, {0.0}}, true},
         {{{}, {}}, false},
-        {{{0.5, 1.0}, {0.5}}, false},          // one time short
-        {{{0.5, 1.0}, {0.5, 0.5}}, false},     // not rising
-        {{{0.5, 1.0}, {0.7, 0.3}}, false},     // falling
-        {{{0.5, 1.0}, {0.5, 1.2}}, false},     // beyond the end
-        {{{0.5, 1.0}, {-0.1, 1.0}}, false},    // before the start
+        {{{0.5, 1.0}, {0.5}}, false}, // one time short
+        {{{0.5, 1.0}, {0.5, 0.5}}, false}, // not rising
+        {{{0.5, 1.0}, {0.7, 0.3}}, false}, // falling
+        {{{0.5, 1.0}, {0.5, 1.2}}, false}, // beyond the end
+        {{{0.5, 1.0}, {-0.1, 1.0}}, false}, // before the start
     };
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cases[i].first.isValid(), cases[i].second) << "case " << i;
@@ -130,11 +130,13 @@ TEST(ViewAnimation, CutShortBySettingAgainOrByALaterAnimation)
     std::vector<bool> ends;
     const auto record = [&](bool f) { ends.push_back(f); };
 
-    plat::View::animate(1.0, [&] { view.setAlpha(0); }, record, plat::AnimationCurve::Linear);
+    plat::View::animate(
+        1.0, [&] { view.setAlpha(0); }, record, plat::AnimationCurve::Linear);
     testenv::jumpTo(view.animationForKey(plat::AnimatedProperty::Alpha), 500);
     ASSERT_NEAR(view.presentationAlpha(), 0.5, 1e-9);
     // A later animation starts from what is drawn now.
-    plat::View::animate(1.0, [&] { view.setAlpha(1); }, record, plat::AnimationCurve::Linear);
+    plat::View::animate(
+        1.0, [&] { view.setAlpha(1); }, record, plat::AnimationCurve::Linear);
     EXPECT_NEAR(view.presentationAlpha(), 0.5, 1e-9);
     testenv::jumpTo(view.animationForKey(plat::AnimatedProperty::Alpha), 500);
     EXPECT_NEAR(view.presentationAlpha(), 0.75, 1e-9);
@@ -150,7 +152,8 @@ TEST(ViewAnimation, CompletionComesFromTheMainQueueAlsoWhenNothingChanges)
 {
     plat::View view(QRectF(0, 0, 100, 100));
     std::optional<bool> finished;
-    plat::View::animate(0.3, [&] { view.setAlpha(1.0); }, [&](bool f) { finished = f; });
+    plat::View::animate(
+        0.3, [&] { view.setAlpha(1.0); }, [&](bool f) { finished = f; });
     EXPECT_EQ(view.animationForKey(plat::AnimatedProperty::Alpha), nullptr) << "no change, no animation";
     EXPECT_FALSE(finished.has_value()) << "never inside the caller's own code";
     testenv::drainMainQueue();
@@ -162,7 +165,8 @@ TEST(ViewAnimation, AViewThatGoesEndsItsAnimationsUnfinished)
 {
     QPointer<plat::View> view = new plat::View(QRectF(0, 0, 100, 100));
     std::optional<bool> finished;
-    plat::View::animate(0.3, [&] { view->setFrame(QRectF(50, 50, 10, 10)); }, [&](bool f) { finished = f; });
+    plat::View::animate(
+        0.3, [&] { view->setFrame(QRectF(50, 50, 10, 10)); }, [&](bool f) { finished = f; });
     delete view.data();
     testenv::drainMainQueue();
     ASSERT_TRUE(finished.has_value());

@@ -10,14 +10,15 @@ namespace {
 TEST(View, AHairlineCoversOnePixel)
 {
     const std::vector<std::pair<QRectF, QRect>> cases = {
-        {QRectF(0, 44.75, 280, 0.5), QRect(0, 45, 280, 1)},   // would round to nothing
+        {QRectF(0, 44.75, 280, 0.5), QRect(0, 45, 280, 1)}, // would round to nothing
         {QRectF(149.75, 0, 0.5, 45), QRect(150, 0, 1, 45)},
         {QRectF(0, 40, 270, 0.5), QRect(0, 40, 270, 1)},
         {QRectF(10.4, 20.6, 100.25, 33.3), QRect(10, 21, 101, 33)}, // ordinary sizes round by their edges
-        {QRectF(5, 5, 0, 0), QRect(5, 5, 0, 0)},                    // an empty view stays empty
+        {QRectF(5, 5, 0, 0), QRect(5, 5, 0, 0)}, // an empty view stays empty
     };
     for (const auto& [frame, placed] : cases)
-        EXPECT_EQ(plat::roundedRect(frame), placed) << frame.x() << "," << frame.y() << " " << frame.width() << "×" << frame.height();
+        EXPECT_EQ(plat::roundedRect(frame), placed)
+            << frame.x() << "," << frame.y() << " " << frame.width() << "×" << frame.height();
 }
 
 TEST(View, ClippingCutsSubviewsToTheRoundedCorners)

@@ -35,8 +35,8 @@ protected:
     {
         dir_ = std::make_unique<QTemporaryDir>();
         server_ = std::make_unique<ServerProcess>(kServerExecutable);
-        started_ = dir_->isValid()
-            && server_->start(dir_->path(), {QStringLiteral("--demo"), QStringLiteral("--max-upload-mb"), QStringLiteral("1")});
+        started_ = dir_->isValid() &&
+            server_->start(dir_->path(), {QStringLiteral("--demo"), QStringLiteral("--max-upload-mb"), QStringLiteral("1")});
         client_ = std::make_unique<ServerClient>(server_->baseUrl());
     }
 
@@ -66,8 +66,8 @@ public:
     // Every order the list holds under the given filters, read with the largest page.
     static QList<QJsonObject> orders(const Fields& filters = {})
     {
-        const Reply reply = client().postForm(kOrderListPath, Fields{{QStringLiteral("pageSize"), QStringLiteral("100")}}
-                                                                  + filters);
+        const Reply reply = client().postForm(kOrderListPath,
+                                              Fields{{QStringLiteral("pageSize"), QStringLiteral("100")}} + filters);
         QList<QJsonObject> rows;
         for (const QJsonValue& row : reply.data().toObject().value(QStringLiteral("results")).toArray())
             rows.append(row.toObject());

@@ -26,8 +26,7 @@ TEST_F(DemoWorkshopDataTest, EveryStatusSeveralOrdersPerWorkerSharedPlatePrefixe
         if (order.value(QStringLiteral("userid")).isNull()) {
             ++unassigned;
             EXPECT_TRUE(order.value(QStringLiteral("realname")).isNull()) << "the unassigned order has no adviser either";
-        }
-        else
+        } else
             ++perWorker[order.value(QStringLiteral("userid")).toInteger()];
         if (order.value(QStringLiteral("car_number")).toString().startsWith(QStringLiteral("粤B·88")))
             ++sharedPrefix;
@@ -40,7 +39,8 @@ TEST_F(DemoWorkshopDataTest, EveryStatusSeveralOrdersPerWorkerSharedPlatePrefixe
         EXPECT_GE(count, 5) << "worker " << worker;
 
     // The first worker's listed orders (archived ones left out) fill more than one page of 20.
-    const QList<QJsonObject> mine = orders({{QStringLiteral("userid"), demoUserId()}, {QStringLiteral("ltandeqstatus"), QStringLiteral("6")}});
+    const QList<QJsonObject> mine = orders(
+        {{QStringLiteral("userid"), demoUserId()}, {QStringLiteral("ltandeqstatus"), QStringLiteral("6")}});
     EXPECT_GT(mine.size(), 20);
     EXPECT_LT(mine.size(), 40);
 }
@@ -52,7 +52,8 @@ TEST_F(DemoWorkshopDataTest, TheDemoSeedIsTheSameEveryTime)
     testenv::ServerProcess other(servertest::kServerExecutable);
     ASSERT_TRUE(other.start(otherDir.path(), {QStringLiteral("--demo")})) << other.failure().toStdString();
     servertest::ServerClient otherClient(other.baseUrl());
-    const servertest::Reply reply = otherClient.postForm(servertest::kOrderListPath, {{QStringLiteral("pageSize"), QStringLiteral("100")}});
+    const servertest::Reply reply = otherClient.postForm(servertest::kOrderListPath,
+                                                         {{QStringLiteral("pageSize"), QStringLiteral("100")}});
     // Plates and their order; the times follow the day the server starts.
     QStringList first, second;
     for (const QJsonValue& row : reply.data().toObject().value(QStringLiteral("results")).toArray())

@@ -56,7 +56,8 @@ TEST_F(HistoryTest, BadParametersAreRefused)
     int total = 0;
     for (const QJsonObject& order : orders())
         total += client()
-                     .postForm(kOrderFilesPath, {{"workorder_id", QString::number(order.value(QStringLiteral("id")).toInteger())}})
+                     .postForm(kOrderFilesPath,
+                               {{"workorder_id", QString::number(order.value(QStringLiteral("id")).toInteger())}})
                      .data()
                      .toArray()
                      .size();

@@ -66,19 +66,40 @@ TEST_F(HostileRequestTest, BodiesOverTheLimitsAreRefusedBeforeTheyAreReadAndMemo
     const QByteArray field = "--XyZ\r\nContent-Disposition: form-data; name=\"userid\"\r\n\r\n1";
     const QByteArray bomb = deflateBomb(256 * kMiB);
     const std::vector<Hostile> table{
-        {"deflate-coded form body (a bomb of 256 MiB)", post(kLoginPath, form + "Content-Encoding: deflate\r\n" + length(bomb.size())), bomb, 0, 415, 1012},
-        {"gzip-coded upload", post(kUploadPath, multipart + "Content-Encoding: gzip\r\n" + length(64 * kMiB)), {}, 64 * kMiB, 415, 1012},
-        {"chunked form body of 64 MiB", post(kLoginPath, form + "Transfer-Encoding: chunked\r\n"), "4000000\r\n", 64 * kMiB, 411, 1012},
+        {"deflate-coded form body (a bomb of 256 MiB)",
+         post(kLoginPath, form + "Content-Encoding: deflate\r\n" + length(bomb.size())), bomb, 0, 415, 1012},
+        {"gzip-coded upload",
+         post(kUploadPath, multipart + "Content-Encoding: gzip\r\n" + length(64 * kMiB)),
+         {},
+         64 * kMiB,
+         415,
+         1012},
+        {"chunked form body of 64 MiB", post(kLoginPath, form + "Transfer-Encoding: chunked\r\n"), "4000000\r\n", 64 * kMiB, 411,
+         1012},
         {"chunked upload", post(kUploadPath, multipart + "Transfer-Encoding: chunked\r\n"), "4000000\r\n", 64 * kMiB, 411, 1012},
         {"form body declared at 128 MiB", post(kOrderListPath, form + length(128 * kMiB)), "pageNo=", 128 * kMiB - 7, 413, 1008},
         {"form body one byte over 8 KiB", post(kLoginPath, form + length(8193)), "username=", 8193 - 9, 413, 1008},
         {"body on an unknown path", post(QStringLiteral("/4s/nothing.json"), form + length(64 * kMiB)), {}, 64 * kMiB, 404, 1011},
-        {"body with a method other than POST", "PUT " + kLoginPath.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length(64 * kMiB) + "\r\n", {}, 64 * kMiB, 405, 1010},
-        {"upload declared at 300 MiB", post(kUploadPath, multipart + length(300 * kMiB)), field, 300 * kMiB - field.size(), 200, 1008},
-        {"upload over the limit awaiting 100-continue", post(kUploadPath, multipart + "Expect: 100-continue\r\n" + length(200 * kMiB)), {}, 0, 200, 1008},
-        {"upload that is not multipart", post(kUploadPath, "Content-Type: application/pdf\r\n" + length(64 * kMiB)), "%PDF-", 64 * kMiB - 5, 200, 1009},
-        {"multipart stalled after a boundary", post(kUploadPath, multipart + length(100 * kMiB)), field + "\r\n--XyZ", 100 * kMiB - field.size() - 7, 200, 1009},
-        {"multipart part head that never ends", post(kUploadPath, multipart + length(100 * kMiB)), "--XyZ\r\nContent-Disposition: form-data; name=\"pdffile\"; filename=\"", 100 * kMiB - 64, 200, 1009},
+        {"body with a method other than POST",
+         "PUT " + kLoginPath.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length(64 * kMiB) + "\r\n",
+         {},
+         64 * kMiB,
+         405,
+         1010},
+        {"upload declared at 300 MiB", post(kUploadPath, multipart + length(300 * kMiB)), field, 300 * kMiB - field.size(), 200,
+         1008},
+        {"upload over the limit awaiting 100-continue",
+         post(kUploadPath, multipart + "Expect: 100-continue\r\n" + length(200 * kMiB)),
+         {},
+         0,
+         200,
+         1008},
+        {"upload that is not multipart", post(kUploadPath, "Content-Type: application/pdf\r\n" + length(64 * kMiB)), "%PDF-",
+         64 * kMiB - 5, 200, 1009},
+        {"multipart stalled after a boundary", post(kUploadPath, multipart + length(100 * kMiB)), field + "\r\n--XyZ",
+         100 * kMiB - field.size() - 7, 200, 1009},
+        {"multipart part head that never ends", post(kUploadPath, multipart + length(100 * kMiB)),
+         "--XyZ\r\nContent-Disposition: form-data; name=\"pdffile\"; filename=\"", 100 * kMiB - 64, 200, 1009},
         {"Content-Length not a number", post(kLoginPath, form + "Content-Length: 12abc\r\n"), {}, 0, 400, 1012},
         {"two Content-Lengths that differ", post(kLoginPath, form + length(10) + length(20)), {}, 0, 400, 1012},
         {"head of 1 MiB", post(kLoginPath, form + "X-Pad: " + QByteArray(kMiB, 'p') + "\r\n"), {}, 0, 400, 1012},
@@ -103,8 +124,7 @@ TEST_F(HostileRequestTest, BodiesOverTheLimitsAreRefusedBeforeTheyAreReadAndMemo
         EXPECT_FALSE(reply.errorMsg().isEmpty());
         EXPECT_EQ(reply.header("Connection"), QByteArrayLiteral("close"));
         // Answered at once: far from all of the body was taken in.
-        EXPECT_LT(sent, request.head.size() + request.bodyStart.size() + request.fillerBytes / 2 + 8 * kMiB)
-            << "sent " << sent;
+        EXPECT_LT(sent, request.head.size() + request.bodyStart.size() + request.fillerBytes / 2 + 8 * kMiB) << "sent " << sent;
         EXPECT_TRUE(connection.closedWithin(kReplyWait));
         EXPECT_LT(server_.peakMemoryKiB() - peakBefore, kPeakGrowthBoundKiB);
     }

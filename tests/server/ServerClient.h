@@ -16,15 +16,15 @@ using Fields = QList<std::pair<QString, QString>>;
 
 // One answer of the server, as it arrived.
 struct Reply {
-    int httpStatus = 0;          // 0 when no HTTP answer arrived at all
+    int httpStatus = 0; // 0 when no HTTP answer arrived at all
     QByteArray contentType;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::optional<QJsonObject> envelope; // the body when it is a JSON object
 
-    int errorCode() const;       // -1 when there is no envelope or no number there
+    int errorCode() const; // -1 when there is no envelope or no number there
     QString errorMsg() const;
-    QJsonValue data() const;     // "responseData"
+    QJsonValue data() const; // "responseData"
     QByteArray header(const QByteArray& name) const; // empty when missing
 };
 
@@ -39,7 +39,10 @@ struct FilePart {
 // A blocking HTTP client of the server for tests (it runs the event loop while it waits).
 class ServerClient {
 public:
-    explicit ServerClient(QString baseUrl) : baseUrl_(std::move(baseUrl)) {}
+    explicit ServerClient(QString baseUrl)
+        : baseUrl_(std::move(baseUrl))
+    {
+    }
 
     // A form-encoded POST, every key and value percent-encoded.
     Reply postForm(const QString& path, const Fields& fields);

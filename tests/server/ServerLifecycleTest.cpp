@@ -107,8 +107,8 @@ TEST_F(ServerLifecycleTest, DataSurvivesARestartAndTheDemoIsSeededOnce)
         ASSERT_FALSE(ordersBefore.isEmpty());
         orderId = QString::number(ordersBefore.first().value(QStringLiteral("id")).toInteger());
         templatesBefore = client.postForm(kTemplatesPath, {{"pageNo", "1"}, {"pageSize", "500"}}).data();
-        const QString templateId =
-            QString::number(templatesBefore.toArray().first().toObject().value(QStringLiteral("templateid")).toInteger());
+        const QString templateId = QString::number(
+            templatesBefore.toArray().first().toObject().value(QStringLiteral("templateid")).toInteger());
         expectSuccess(client.upload(kUploadPath, {{"userid", userid}, {"workorderid", orderId}, {"templateid", templateId}},
                                     {FilePart{pdf}}));
     }
@@ -216,8 +216,8 @@ TEST_F(ServerLifecycleTest, BadCommandLinesAndBusyPortsEndWithAnError)
     ServerProcess first(kServerExecutable);
     ASSERT_TRUE(first.start(dir)) << first.failure().toStdString();
     QTemporaryDir other;
-    const auto [code, output] =
-        ServerProcess::runToEnd(kServerExecutable, {"--port", QString::number(first.port()), "--data", other.path()});
+    const auto [code, output] = ServerProcess::runToEnd(kServerExecutable,
+                                                        {"--port", QString::number(first.port()), "--data", other.path()});
     EXPECT_EQ(code, 1) << output.toStdString();
     EXPECT_TRUE(first.stop());
 }

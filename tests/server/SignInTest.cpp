@@ -64,8 +64,8 @@ TEST_F(SignInTest, CredentialsInTheUrlAreNotTaken)
     expectApiError(urlOnly);
     EXPECT_EQ(urlOnly.errorCode(), 1001);
 
-    const Reply wrongInBody = client().postForm(
-        kLoginPath + query, {{"username", kDemoWorker}, {"password", md5Upper(QStringLiteral("654321"))}});
+    const Reply wrongInBody = client().postForm(kLoginPath + query,
+                                                {{"username", kDemoWorker}, {"password", md5Upper(QStringLiteral("654321"))}});
     expectApiError(wrongInBody);
     EXPECT_EQ(wrongInBody.errorCode(), 1003);
 }

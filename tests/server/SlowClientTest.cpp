@@ -45,9 +45,10 @@ private:
 
 QByteArray loginHead(qint64 bodyLength)
 {
-    return "POST " + kLoginPath.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-        + QByteArray::number(bodyLength) + "\r\n\r\n";
+    return "POST " + kLoginPath.toUtf8() +
+        " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+        QByteArray::number(bodyLength) + "\r\n\r\n";
 }
 
 class SlowClientTest : public ::testing::Test {

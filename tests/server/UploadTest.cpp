@@ -178,16 +178,16 @@ TEST_F(UploadTest, FileNameFromTheRequestIsNeverUsed)
 TEST_F(UploadTest, MultipartFramingIsReadExactly)
 {
     // Contents that look like the start of a delimiter, and framing as other clients write it.
-    const QByteArray tricky = QByteArray("%PDF-1.4\r\n--Xy\r\n-\r\nnot at a line start: --XyZ") + pdfOfSize(20000).mid(9)
-        + "\r\n--X";
+    const QByteArray tricky = QByteArray("%PDF-1.4\r\n--Xy\r\n-\r\nnot at a line start: --XyZ") + pdfOfSize(20000).mid(9) +
+        "\r\n--X";
     auto field = [](const QByteArray& name, const QString& value) {
         return "--XyZ\r\nContent-Disposition: form-data; name=" + name + "\r\n\r\n" + value.toUtf8() + "\r\n";
     };
-    const QByteArray fields = field("\"userid\"", userid_) + field("workorderid", orderId_)
-        + field("\"templateid\"; x=\"y;z\"", templateId_);
+    const QByteArray fields = field("\"userid\"", userid_) + field("workorderid", orderId_) +
+        field("\"templateid\"; x=\"y;z\"", templateId_);
     const QByteArray file = "--XyZ\r\ncontent-disposition: form-data; filename=\"a \\\"b\\\".pdf\"; name=\"pdffile\"\r\n"
-                            "Content-Type: application/pdf\r\n\r\n"
-        + tricky + "\r\n";
+                            "Content-Type: application/pdf\r\n\r\n" +
+        tricky + "\r\n";
     struct Case {
         std::string name;
         QByteArray body;
@@ -204,9 +204,10 @@ TEST_F(UploadTest, MultipartFramingIsReadExactly)
         SCOPED_TRACE(c.name);
         const QStringList before = storedFiles();
         RawConnection connection(server().port());
-        ASSERT_TRUE(connection.send("POST " + kUploadPath.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                    "Content-Type: multipart/form-data; boundary=\"XyZ\"\r\nContent-Length: "
-                                    + QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body));
+        ASSERT_TRUE(connection.send("POST " + kUploadPath.toUtf8() +
+                                    " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Content-Type: multipart/form-data; boundary=\"XyZ\"\r\nContent-Length: " +
+                                    QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body));
         const Reply reply = connection.readReply(std::chrono::seconds(5));
         EXPECT_EQ(reply.errorCode(), c.errorCode) << reply.body.toStdString();
         QStringList added = storedFiles();

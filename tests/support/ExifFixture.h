@@ -10,8 +10,8 @@ inline QByteArray withExifOrientation(const QByteArray& jpeg, int orientation, b
 {
     QByteArray exif("Exif\0\0", 6);
     if (littleEndian) {
-        exif += QByteArray("II\x2A\0\x08\0\0\0", 8);       // little-endian TIFF header, first IFD at 8
-        exif += QByteArray("\x01\0", 2);                   // one entry
+        exif += QByteArray("II\x2A\0\x08\0\0\0", 8); // little-endian TIFF header, first IFD at 8
+        exif += QByteArray("\x01\0", 2); // one entry
         exif += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8); // Orientation, SHORT, one value
         exif += char(orientation) + QByteArray(3, '\0');
     } else {

@@ -12,7 +12,10 @@ namespace testenv {
 // source does. It counts its starts and stops.
 class FakeReachabilitySource : public plat::Reachability::Source {
 public:
-    explicit FakeReachabilitySource(std::optional<int> initial = std::nullopt) : initial_(initial) {}
+    explicit FakeReachabilitySource(std::optional<int> initial = std::nullopt)
+        : initial_(initial)
+    {
+    }
 
     // A network that is always there (Wi-Fi), so that no report of the machine's own closes a gate.
     static std::unique_ptr<FakeReachabilitySource> alwaysReachable()

@@ -41,9 +41,9 @@ struct RecordedRequest {
 // What the server does with one request.
 struct ScriptedReply {
     enum class Kind {
-        Answer,      // status, header fields and body, then the connection closes
+        Answer, // status, header fields and body, then the connection closes
         NeverAnswer, // keeps the connection open and says nothing
-        Close,       // closes the connection without a word
+        Close, // closes the connection without a word
     };
     Kind kind = Kind::Answer;
     int status = 200;

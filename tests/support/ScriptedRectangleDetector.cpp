@@ -3,9 +3,12 @@
 namespace plat {
 
 ScriptedRectangleDetector::ScriptedRectangleDetector(QList<RectangleFeature> answer)
-    : answer_(std::move(answer)) {}
+    : answer_(std::move(answer))
+{
+}
 
-QList<RectangleFeature> ScriptedRectangleDetector::featuresInImage(const QImage& image) {
+QList<RectangleFeature> ScriptedRectangleDetector::featuresInImage(const QImage& image)
+{
     ++searchCount_;
     lastImageSize_ = image.size();
     return answer_;

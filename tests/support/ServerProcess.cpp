@@ -24,8 +24,8 @@ ServerProcess::~ServerProcess()
 bool ServerProcess::start(const QString& dataDir, const QStringList& extraArguments)
 {
     process_.setProgram(executable_);
-    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir}
-                          + extraArguments);
+    process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir} +
+                          extraArguments);
     process_.start();
     if (!process_.waitForStarted(kStartTimeoutMs)) {
         failure_ = QStringLiteral("the server did not start: ") + process_.errorString();
@@ -34,8 +34,8 @@ bool ServerProcess::start(const QString& dataDir, const QStringList& extraArgume
     QElapsedTimer timer;
     timer.start();
     while (!process_.canReadLine()) {
-        if (process_.state() == QProcess::NotRunning || timer.elapsed() > kStartTimeoutMs
-            || !process_.waitForReadyRead(kStartTimeoutMs - int(timer.elapsed()))) {
+        if (process_.state() == QProcess::NotRunning || timer.elapsed() > kStartTimeoutMs ||
+            !process_.waitForReadyRead(kStartTimeoutMs - int(timer.elapsed()))) {
             failure_ = QStringLiteral("no port line from the server; its log: ") + log();
             return false;
         }
@@ -117,8 +117,7 @@ std::pair<int, QString> ServerProcess::runToEnd(const QString& executable, const
         process.waitForFinished(kStopTimeoutMs);
         return {-1, QStringLiteral("did not end")};
     }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAll())};
 }
 
 } // namespace testenv

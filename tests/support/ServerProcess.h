@@ -18,7 +18,10 @@ inline const QString kDemoRealname = QStringLiteral("张伟");
 // A suite passes the executable of its build (its WS_SERVER_EXECUTABLE definition).
 class ServerProcess {
 public:
-    explicit ServerProcess(QString executable) : executable_(std::move(executable)) {}
+    explicit ServerProcess(QString executable)
+        : executable_(std::move(executable))
+    {
+    }
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -17,7 +17,6 @@ class ViewController;
 class Window;
 } // namespace plat
 
-
 namespace testenv {
 
 // The temporary documents folder and settings file of this test run.

@@ -24,8 +24,7 @@ plat::ContextCallback<void()>& cancelSlot()
 plat::AlertView* AlertViewExtension::showAlertViewWithTitle(const QString& title, const QString& message,
                                                             const QString& cancelButtonTitle,
                                                             const QStringList& otherButtonTitles, QObject* context,
-                                                            std::function<void(int)> onDismiss,
-                                                            std::function<void()> onCancel)
+                                                            std::function<void(int)> onDismiss, std::function<void()> onCancel)
 {
     Q_ASSERT(plat::isMainThread());
     cancelSlot() = {context, std::move(onCancel)};

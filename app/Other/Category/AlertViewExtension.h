@@ -24,11 +24,9 @@ struct AlertViewExtension {
     // empty) and one button per other title, in order; returns it, already shown. A tap on an
     // other button calls onDismiss with the button's index minus one (its position among the
     // other titles when there is a cancel button); a tap on the cancel button calls onCancel.
-    static plat::AlertView* showAlertViewWithTitle(const QString& title, const QString& message,
-                                                   const QString& cancelButtonTitle,
+    static plat::AlertView* showAlertViewWithTitle(const QString& title, const QString& message, const QString& cancelButtonTitle,
                                                    const QStringList& otherButtonTitles, QObject* context,
-                                                   std::function<void(int)> onDismiss,
-                                                   std::function<void()> onCancel);
+                                                   std::function<void(int)> onDismiss, std::function<void()> onCancel);
 
     // The delegate callback of every block alert, answered by the class: an index other than the
     // alert's cancel button index calls the dismiss slot with index - 1; the cancel button calls

@@ -30,8 +30,8 @@ plat::EdgeInsets insets(qreal top, qreal left, qreal bottom, qreal right)
 }
 } // namespace
 
-void ButtonExtension::configureStandard(plat::Button* button, const QString& title, const QString& imageName,
-                                        QObject* target, ActionBlock action)
+void ButtonExtension::configureStandard(plat::Button* button, const QString& title, const QString& imageName, QObject* target,
+                                        ActionBlock action)
 {
     setImages(button, imageName);
     button->setCornerRadius(1.0);

@@ -24,8 +24,8 @@ struct ButtonExtension {
         configureStandard(button, title, imageName, target, std::move(action));
         return button;
     }
-    static plat::Button* buttonWithTitle(const QString& title, const QColor& color, qreal fontSize,
-                                         const QString& imageName, const QString& backImageName);
+    static plat::Button* buttonWithTitle(const QString& title, const QColor& color, qreal fontSize, const QString& imageName,
+                                         const QString& backImageName);
     static plat::Button* buttonWithTitle(const QString& title, const QColor& titleColor, const QString& backImageName);
 
     // The button's action callback, kept with the button while its context (the object the

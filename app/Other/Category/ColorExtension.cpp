@@ -5,8 +5,7 @@ namespace app {
 namespace {
 QColor fromBits(quint32 v)
 {
-    return QColor::fromRgbF(float((v >> 16) & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f,
-                            float(v & 0xFF) / 255.0f, 1.0f);
+    return QColor::fromRgbF(float((v >> 16) & 0xFF) / 255.0f, float((v >> 8) & 0xFF) / 255.0f, float(v & 0xFF) / 255.0f, 1.0f);
 }
 } // namespace
 

@@ -11,7 +11,8 @@ plat::Label* LabelExtension::labelWithText(const QString& text, const plat::Font
     return label;
 }
 
-plat::Label* LabelExtension::labelWithTitle(const QString& text, const plat::Color& color, qreal fontSize, Qt::Alignment alignment)
+plat::Label* LabelExtension::labelWithTitle(const QString& text, const plat::Color& color, qreal fontSize,
+                                            Qt::Alignment alignment)
 {
     auto* label = new plat::Label();
     label->setText(text);

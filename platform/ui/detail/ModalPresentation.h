@@ -22,7 +22,7 @@ struct ViewController::Modal {
     std::unique_ptr<CoverFilter> filter;
     QPointer<QVariantAnimation> animation;
     std::function<void(qreal)> apply; // places the view for a progress from 0 to 1
-    std::function<void()> done;       // what is due when the transition has ended
+    std::function<void()> done; // what is due when the transition has ended
 
     ~Modal();
 

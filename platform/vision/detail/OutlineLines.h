@@ -18,7 +18,7 @@ struct Line {
     cv::Point2f d;
     bool border = false;
     int t0 = 0;
-    std::vector<int> rising;  // prefix counts
+    std::vector<int> rising; // prefix counts
     std::vector<int> falling;
 
     cv::Point2f at(float t) const { return n * rho + d * t; }
@@ -27,7 +27,8 @@ struct Line {
     float support(float t1, float t2) const { return std::max(stepSupport(t1, t2, true), stepSupport(t1, t2, false)); }
     // Supported length between t1 < t2 by steps of one direction: brighter towards +n (rising)
     // or towards −n.
-    float stepSupport(float t1, float t2, bool risingSteps) const {
+    float stepSupport(float t1, float t2, bool risingSteps) const
+    {
         if (border || rising.empty())
             return 0;
         const int last = int(rising.size()) - 1;

@@ -83,21 +83,33 @@ bool isStartOfFrame(uchar marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+// A reader over JPEG or PNG data, told by content; `ok` is false for no data or another format.
+struct PictureReader {
+    explicit PictureReader(const QByteArray& data)
+    {
+        if (data.isEmpty())
+            return;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+        reader.setDecideFormatFromContent(true);
+        const QByteArray format = reader.format();
+        ok = format == "jpeg" || format == "png";
+    }
+
+    QBuffer buffer;
+    QImageReader reader;
+    bool ok = false;
+};
+
 // The pixels of JPEG or PNG data, turned upright by a JPEG's EXIF orientation or as stored.
 QImage readPixels(const QByteArray& data, bool applyOrientation)
 {
-    if (data.isEmpty())
+    PictureReader picture(data);
+    if (!picture.ok)
         return {};
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format != "jpeg" && format != "png")
-        return {};
-    reader.setAutoTransform(applyOrientation);
-    return reader.read();
+    picture.reader.setAutoTransform(applyOrientation);
+    return picture.reader.read();
 }
 
 // The stored pixels of JPEG data at the given size (the full size, or one the decoder reduces to
@@ -189,16 +201,10 @@ QByteArray withOrientationTag(const QByteArray& jpeg, ImageOrientation orientati
 
 DecodedPicture decodeScaled(const QByteArray& data, const DecodeLimit& limit)
 {
-    if (data.isEmpty())
+    PictureReader picture(data);
+    if (!picture.ok)
         return {};
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format != "jpeg" && format != "png")
-        return {};
+    QImageReader& reader = picture.reader;
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (stored.isEmpty())

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <sys/prctl.h>
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -24,6 +26,9 @@ ServerProcess::~ServerProcess()
 bool ServerProcess::start(const QString& dataDir, const QStringList& extraArguments)
 {
     process_.setProgram(executable_);
+    // A test program that dies (a failed assertion that aborts, a sanitizer report) takes its
+    // server with it instead of leaving it running.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir} +
                           extraArguments);
     process_.start();

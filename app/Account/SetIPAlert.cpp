@@ -2,6 +2,7 @@
 
 #include "Account/AccountTextField.h"
 #include "Base/HUD.h"
+#include "Base/PopupCardParts.h"
 #include "Other/Category/ButtonExtension.h"
 #include "Other/Category/LabelExtension.h"
 #include "platform/ui/KeyboardNotifications.h"
@@ -96,12 +97,7 @@ void SetIPAlert::loadview()
 
     // The card, centred.
     const QSizeF cardSize = phone ? QSizeF(W * 300 / 375, H * 230 / 667) : QSizeF(W * 360 / 768, H * 275 / 1024);
-    alertview_ = new plat::View(QRectF(QPointF((W - cardSize.width()) / 2, (H - cardSize.height()) / 2), cardSize));
-    alertview_->setObjectName(QStringLiteral("alertview"));
-    alertview_->setBackgroundColor(QColor(Qt::white));
-    alertview_->setCornerRadius(10);
-    alertview_->setClipsToBounds(true);
-    addSubview(alertview_);
+    alertview_ = popupcard::addCard(this, QRectF(QPointF((W - cardSize.width()) / 2, (H - cardSize.height()) / 2), cardSize), 10);
 
     // The cover lies in the key window from now on, beneath where the dialog will be.
     popup_ = new plat::PopupCard(this, alertview_);
@@ -212,7 +208,7 @@ void SetIPAlert::hideAnimation()
 
 QRectF SetIPAlert::screenBounds()
 {
-    return {QPointF(0, 0), plat::ScreenProfile::current().size};
+    return popupcard::screenBounds();
 }
 
 void SetIPAlert::setTextFieldLeftPadding(plat::TextField* field, qreal width)

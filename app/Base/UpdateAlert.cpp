@@ -1,5 +1,6 @@
 #include "Base/UpdateAlert.h"
 
+#include "Base/PopupCardParts.h"
 #include "Other/Category/ButtonExtension.h"
 #include "Other/Category/LabelExtension.h"
 #include "platform/core/Bundle.h"
@@ -86,12 +87,7 @@ void UpdateAlert::loadview()
     // The card, centred; both sides follow the width.
     const QSizeF cardSize = s.phone ? QSizeF(s.W * 300 / 375, s.W * 330 / 375) : QSizeF(s.W * 320 / 768, s.W * 360 / 768);
     const QRectF card(QPointF((s.W - cardSize.width()) / 2, (s.H - cardSize.height()) / 2), cardSize);
-    alertview_ = new plat::View(card);
-    alertview_->setObjectName(QStringLiteral("alertview"));
-    alertview_->setBackgroundColor(QColor(Qt::white));
-    alertview_->setCornerRadius(kCardCornerRadius);
-    alertview_->setClipsToBounds(true);
-    addSubview(alertview_);
+    alertview_ = popupcard::addCard(this, card, kCardCornerRadius);
     popup_ = new plat::PopupCard(this, alertview_);
 
     const qreal corner = s.hByDevice(50);
@@ -220,7 +216,7 @@ void UpdateAlert::hideAnimation()
 
 QRectF UpdateAlert::screenBounds()
 {
-    return {QPointF(0, 0), plat::ScreenProfile::current().size};
+    return popupcard::screenBounds();
 }
 
 void UpdateAlert::shureaction()

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "Account/UserDatas.h"
+#include "Base/PopupCardParts.h"
 #include "Network/NetworkModel.h"
 #include "Network/ServerBaseURL.h"
 #include "Other/Category/ButtonExtension.h"
@@ -89,12 +90,7 @@ void ChoosePDFType::loadview()
     setBackgroundColor(plat::Color::clear());
 
     const QSizeF cardSize = phone ? QSizeF(W * 290 / 375, H * 330 / 667) : QSizeF(W * 400 / 768, H * 480 / 1024);
-    alertview_ = new plat::View(QRectF(QPointF((W - cardSize.width()) / 2, (H - cardSize.height()) / 2), cardSize));
-    alertview_->setObjectName(QStringLiteral("alertview"));
-    alertview_->setBackgroundColor(QColor(Qt::white));
-    alertview_->setCornerRadius(5);
-    alertview_->setClipsToBounds(true);
-    addSubview(alertview_);
+    alertview_ = popupcard::addCard(this, QRectF(QPointF((W - cardSize.width()) / 2, (H - cardSize.height()) / 2), cardSize), 5);
 
     popup_ = new plat::PopupCard(this, alertview_);
     popup_->attachCover(topView());
@@ -265,7 +261,7 @@ void ChoosePDFType::hideAnimation()
 
 QRectF ChoosePDFType::screenBounds()
 {
-    return {QPointF(0, 0), plat::ScreenProfile::current().size};
+    return popupcard::screenBounds();
 }
 
 } // namespace app

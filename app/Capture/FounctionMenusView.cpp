@@ -1,6 +1,7 @@
 #include "Capture/FounctionMenusView.h"
 
 #include "Account/UserDatas.h"
+#include "Base/PopupCardParts.h"
 #include "platform/core/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScreenProfile.h"
@@ -161,7 +162,7 @@ plat::View* FounctionMenusView::topView()
 
 QRectF FounctionMenusView::screenBounds()
 {
-    return {QPointF(0, 0), plat::ScreenProfile::current().size};
+    return popupcard::screenBounds();
 }
 
 } // namespace app

@@ -54,8 +54,19 @@ int envInt(const char* name, int fallback)
     return v.isEmpty() ? fallback : std::max(0, v.toInt());
 }
 
-// With WS_DETECTOR_BENCH_DUMP set to a folder, every scene scoring below 0.9 (and every wrong
-// find) is written there with the true page in green and the found one in red.
+// With WS_DETECTOR_BENCH_DUMP set to a folder, every scene scoring below 0.9 (below
+// WS_DETECTOR_BENCH_DUMP_BELOW when set; above 1 draws every scene) and every wrong find is written
+// there with the true page in green and the found one in red.
+double dumpBelow()
+{
+    static const double below = [] {
+        bool ok = false;
+        const double v = qEnvironmentVariable("WS_DETECTOR_BENCH_DUMP_BELOW").toDouble(&ok);
+        return ok ? v : 0.9;
+    }();
+    return below;
+}
+
 void dumpScene(const scenes::Scene& scene, scenes::SceneClass sceneClass, int seed, const QPolygonF& found, double iou)
 {
     const QString dir = QString::fromLocal8Bit(qgetenv("WS_DETECTOR_BENCH_DUMP"));
@@ -95,7 +106,7 @@ SceneResult judgeScene(scenes::SceneClass sceneClass, int seed, int searchSize, 
     result.found = !outline.isEmpty();
     if (scene.hasPage)
         result.iou = result.found ? scenes::jaccard(outline, scene.visiblePage) : 0.0;
-    if (scene.hasPage ? result.iou < 0.9 : result.found)
+    if (scene.hasPage ? result.iou < dumpBelow() : result.found)
         dumpScene(scene, sceneClass, seed, outline, result.iou);
     if (stability) {
         std::vector<QPolygonF> outlines{outline};

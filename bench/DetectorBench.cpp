@@ -239,6 +239,22 @@ void BM_SearchFrame1280x720WithContrast(benchmark::State& state)
 }
 BENCHMARK(BM_SearchFrame1280x720WithContrast)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The search alone, on frames that have had the contrast step already: the detector's own share of
+// a frame, on one thread.
+void BM_SearchFrame1280x720(benchmark::State& state)
+{
+    std::vector<QImage> frames;
+    for (auto sceneClass : scenes::allClasses())
+        frames.push_back(withContrast(scenes::makeScene(sceneClass, 77).image));
+    plat::DocumentDetector detector;
+    size_t i = 0;
+    for (auto _ : state) {
+        auto found = detector.featuresInImage(frames[i++ % frames.size()]);
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_SearchFrame1280x720)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The still path of a capture with automatic cropping, as the capture view runs it: the still's
 // stored pixels decoded (once per still), the contrast step, the search, the biggest rectangle,
 // then the picture: perspective-corrected and turned upright.

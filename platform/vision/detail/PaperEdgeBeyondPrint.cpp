@@ -83,7 +83,7 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     const int inner = int(reach + 0.05f * across) + 1;
     const int outer = int(reach + 0.2f * across) + 1;
     const int insideEnd = std::max(3, inner - int(reach));
-    const int samples = std::clamp(int(length / 10), 8, 32);
+    const int samples = std::clamp(int(length / 20), 8, 16);
     std::vector<cv::Vec3f> profile(size_t(inner + outer + 1));
     std::vector<cv::Point2f> points;
     std::vector<float> clear;

@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/detail/PageOutlineSearch.h"
+#include "platform/vision/detail/PaperEdgeBeyondPrint.h"
 
 namespace plat {
 
@@ -51,8 +52,10 @@ float offsetFrom(const cv::Vec4f& line, cv::Point2f p)
 // the strongest step; a robust line through those positions. Where the side bows (paper that curls
 // or a receipt's curved edge), its middle lies off the line through its ends: then each end gets the
 // line through the positions of its own part of the side, so that the corners stay where the
-// sides meet. False when too few positions were found.
-bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach, SideLines& side)
+// sides meet. Steps further inwards than `inwardReach` (towards the left of a→b, the inside of a
+// clockwise outline) are print along the edge, not the edge. False when too few positions were
+// found.
+bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach, float inwardReach, SideLines& side)
 {
     cv::Point2f d = b - a;
     float len = std::hypot(d.x, d.y);
@@ -62,6 +65,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
     cv::Point2f n(-d.y, d.x);
     const int samples = std::clamp(int(len / 6), 12, 64);
     const int steps = std::max(2, int(std::ceil(reach)));
+    const int inwardSteps = std::clamp(int(inwardReach), 1, steps);
     std::vector<cv::Point2f> found;
     std::vector<int> strengths;
     std::vector<float> where; // along the side, 0..1
@@ -74,7 +78,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
             profile[k + steps + 1] = grey.value(cvRound(q.x), cvRound(q.y));
         }
         int bestK = 0, bestStep = -1;
-        for (int k = -steps; k <= steps; ++k) {
+        for (int k = -steps; k <= inwardSteps; ++k) {
             int step = std::abs(profile[k + steps + 2] - profile[k + steps]);
             if (step > bestStep) {
                 bestStep = step;
@@ -88,8 +92,9 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
         };
         double l = stepAt(bestK - 1), c = bestStep, r = stepAt(bestK + 1);
         double denom = l - 2 * c + r;
-        double off = (std::abs(denom) > 1e-6 && bestK > -steps && bestK < steps) ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5)
-                                                                                 : 0.0;
+        double off = (std::abs(denom) > 1e-6 && bestK > -steps && bestK < inwardSteps)
+            ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5)
+            : 0.0;
         found.push_back(p + n * float(bestK + off));
         strengths.push_back(bestStep);
         where.push_back(t);
@@ -197,6 +202,39 @@ cv::Mat reducedBgr(const QImage& image, int factor)
     return out;
 }
 
+// The outline with each side not on the frame's edge moved out to the paper's edge where print
+// runs along it just inside (a printed frame, a band, a table's outer rule), and how far inwards of
+// each side the paper is clear of print.
+struct OutlineAtPaperEdge {
+    Quad corners;
+    std::array<float, 4> clearInside{};
+};
+
+OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const Quad& q, const std::array<bool, 4>& sideOnBorder, float reach)
+{
+    const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+    std::array<cv::Vec4f, 4> sides; // direction, point
+    OutlineAtPaperEdge out{q, {}};
+    for (size_t i = 0; i < 4; ++i) {
+        cv::Point2f a = q[i], b = q[(i + 1) % 4];
+        out.clearInside[i] = reach + 2;
+        if (!sideOnBorder[i]) {
+            const float across = 0.5f * float(cv::norm(q[(i + 3) % 4] - q[i]) + cv::norm(q[(i + 2) % 4] - q[(i + 1) % 4]));
+            if (const auto edge = vision_detail::paperEdgeBeyondPrint(image, a, b, centre, reach, across)) {
+                a = edge->a;
+                b = edge->b;
+                out.clearInside[i] = edge->clearInside;
+            }
+        }
+        const cv::Point2f d = b - a;
+        sides[i] = cv::Vec4f(d.x, d.y, a.x, a.y);
+    }
+    for (size_t i = 0; i < 4; ++i)
+        if (!intersect(sides[(i + 3) % 4], sides[i], out.corners[i]))
+            return {q, {reach + 2, reach + 2, reach + 2, reach + 2}};
+    return out;
+}
+
 } // namespace
 
 DocumentDetector::DocumentDetector(int searchSize)
@@ -228,10 +266,11 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
     const FullGrey fullGrey{image};
     const float reach = float(1.5 * factor + 2);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
+    const auto atPaperEdge = sidesAtPaperEdge(image, q, outline->sideOnBorder, reach);
     std::array<SideLines, 4> lines;
     bool refined = true;
     for (int i = 0; i < 4 && refined; ++i) {
-        const cv::Point2f a = q[size_t(i)], b = q[size_t((i + 1) % 4)];
+        const cv::Point2f a = atPaperEdge.corners[size_t(i)], b = atPaperEdge.corners[size_t((i + 1) % 4)];
         if (outline->sideOnBorder[size_t(i)]) {
             // Snap to the frame side the search found.
             const cv::Point2f mid = (a + b) * 0.5f;
@@ -244,17 +283,19 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
             lines[size_t(i)] = {edge, edge};
             continue;
         }
-        refined = refineSide(fullGrey, a, b, reach, lines[size_t(i)]);
+        refined = refineSide(fullGrey, a, b, reach, atPaperEdge.clearInside[size_t(i)] - 2, lines[size_t(i)]);
     }
     if (refined) {
         Quad r;
         for (int i = 0; i < 4 && refined; ++i) {
             // Corner i lies on side i - 1 (ending there) and side i (starting there).
+            const cv::Point2f before = atPaperEdge.corners[size_t(i)];
             refined = intersect(lines[size_t((i + 3) % 4)].nearEnd, lines[size_t(i)].nearStart, r[size_t(i)]) &&
-                std::hypot(r[size_t(i)].x - q[size_t(i)].x, r[size_t(i)].y - q[size_t(i)].y) < 3 * reach;
+                std::hypot(r[size_t(i)].x - before.x, r[size_t(i)].y - before.y) < 3 * reach;
         }
-        if (refined)
-            q = r;
+        q = refined ? r : atPaperEdge.corners;
+    } else {
+        q = atPaperEdge.corners;
     }
 
     const double h = image.height();

@@ -15,9 +15,12 @@ namespace plat {
 // stripes, planks and other papers' outlines, so that a picture without a page yields nothing. A side
 // may be the frame's edge when the page goes on beyond it; where two of the page's own sides meet
 // beyond the frame, that corner is reported where it lies, up to a tenth of the picture's size
-// outside it. Quads smaller than 6 % of the picture are not considered. The winner's sides are polished on the reduced copy, then
-// located again on the full-size picture (strongest brightness step across each side, robust line fit), and the corners are the
-// intersections of the fitted lines.
+// outside it. Quads smaller than 6 % of the picture are not considered. The winner's sides are
+// polished on the reduced copy, then located again on the full-size picture: a side with print
+// running along it and paper again beyond that print (a printed frame, a band, a table's outer
+// rule) moves out to where the paper ends; then the strongest brightness step across each side,
+// not inwards of the paper's edge, and a robust line fit (one near each end where the side bows);
+// the corners are where the fitted lines meet.
 //
 // Reports at most one rectangle: the app picks the biggest of several, and a large false
 // candidate must never outrank the page.

@@ -127,6 +127,51 @@ TEST(DocumentDetector, TakesThePaperEdgeNotPrintNearItNorAStraightCutThroughABow
     }
 }
 
+// Print running along the paper's edge just inside it steps far more strongly than the paper's
+// own edge on a mid-grey ground: a frame a few millimetres in, a dark band across the top. The
+// outline must be the paper's at every search size, not the print's.
+TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
+{
+    struct Case {
+        const char* name;
+        double frameInset; // 0: no frame
+        double bandHeight; // 0: no band
+    };
+    const std::vector<Case> cases = {
+        {"frame close to the edge", 8, 0},
+        {"frame further in", 26, 0},
+        {"band below a strip of paper", 0, 45},
+    };
+    const QSize size(1280, 720);
+    const QRectF paper(0, 0, 420, 560);
+    QTransform placed;
+    placed.translate(640, 360).rotate(7).translate(-paper.width() / 2, -paper.height() / 2);
+    const QPolygonF corners = placed.map(QPolygonF(paper));
+    for (const auto& c : cases) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(QColor(150, 150, 150));
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(placed);
+        p.fillRect(paper, QColor(240, 238, 232));
+        if (c.frameInset > 0) {
+            p.setPen(QPen(QColor(30, 30, 30), 5));
+            p.drawRect(paper.adjusted(c.frameInset, c.frameInset, -c.frameInset, -c.frameInset));
+        }
+        if (c.bandHeight > 0)
+            p.fillRect(QRectF(0, 12, paper.width(), c.bandHeight), QColor(30, 30, 30));
+        p.end();
+        for (int searchSize : {160, 213, 256, 320}) {
+            SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(searchSize));
+            const auto found = DocumentDetector(searchSize).featuresInImage(image);
+            ASSERT_EQ(found.size(), 1);
+            const QPolygonF got = seenCorners(found.first(), size.height());
+            for (int i = 0; i < 4; ++i)
+                EXPECT_LE(distance(got[i], corners[i]), 3.0) << "corner " << i;
+        }
+    }
+}
+
 TEST(DocumentDetector, FindsNothingWhereThereIsNoPage)
 {
     DocumentDetector detector;

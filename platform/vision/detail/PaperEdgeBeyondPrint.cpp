@@ -1,0 +1,120 @@
+#include "platform/vision/detail/PaperEdgeBeyondPrint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/vision/detail/OutlineAppearance.h"
+
+namespace plat::vision_detail {
+
+namespace {
+
+// The colour at p (B, G, R): the mean of three pixels along `along`, so that noise and specks of
+// a textured surface count less.
+cv::Vec3f colourNear(const QImage& image, cv::Point2f p, cv::Point2f along)
+{
+    cv::Vec3f sum(0, 0, 0);
+    for (int s = -1; s <= 1; ++s) {
+        const int x = std::clamp(cvRound(p.x + along.x * float(s)), 0, image.width() - 1);
+        const int y = std::clamp(cvRound(p.y + along.y * float(s)), 0, image.height() - 1);
+        const QRgb c = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+        sum += cv::Vec3f(float(qBlue(c)), float(qGreen(c)), float(qRed(c)));
+    }
+    return sum / 3.0f;
+}
+
+struct ProfileEdge {
+    float edge = 0; // outwards of the side
+    float clearInside = 0; // paper without print inwards of the edge
+};
+
+// One profile across the side, from `inner` pixels inside it outwards. The paper's colour is the
+// lighter part of what lies inside (print covers less of a page than paper); the edge is where the
+// last stretch of that colour ends, with something else from there to the profile's end. Nothing
+// when paper goes on to the end.
+std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, int inner, int insideEnd)
+{
+    std::vector<cv::Vec3f> inside(profile.begin(), profile.begin() + insideEnd);
+    const auto lighter = inside.begin() + long(inside.size() * 3 / 4);
+    std::nth_element(inside.begin(), lighter, inside.end(),
+                     [](const cv::Vec3f& x, const cv::Vec3f& y) { return luminance(x) < luminance(y); });
+    const cv::Vec3f paper = *lighter;
+    const float tolerance = std::max(12.0f, 0.1f * luminance(paper));
+    const int n = int(profile.size());
+    std::vector<char> isPaper(size_t(n), 0);
+    for (int k = 0; k < n; ++k)
+        isPaper[size_t(k)] = difference(profile[size_t(k)], paper) <= tolerance ? 1 : 0;
+    // A single pixel unlike both its neighbours is noise.
+    for (int k = 1; k + 1 < n; ++k)
+        if (isPaper[size_t(k - 1)] == isPaper[size_t(k + 1)])
+            isPaper[size_t(k)] = isPaper[size_t(k - 1)];
+    if (isPaper[size_t(n - 1)])
+        return std::nullopt;
+    int last = n - 1;
+    while (last >= 0 && !isPaper[size_t(last)])
+        --last;
+    if (last < 0)
+        return std::nullopt;
+    int first = last;
+    while (first > 0 && isPaper[size_t(first - 1)])
+        --first;
+    ProfileEdge found;
+    found.edge = float(last - inner) + 0.5f;
+    found.clearInside = first == 0 ? float(n) : float(last - first + 1);
+    return found;
+}
+
+} // namespace
+
+std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
+                                              float across)
+{
+    cv::Point2f d = b - a;
+    const float length = std::hypot(d.x, d.y);
+    if (length < 16 || across < 16)
+        return std::nullopt;
+    d /= length;
+    cv::Point2f n(-d.y, d.x);
+    if (n.dot(centre - (a + b) * 0.5f) > 0)
+        n = -n; // outwards
+    const int inner = int(reach + 0.05f * across) + 1;
+    const int outer = int(reach + 0.2f * across) + 1;
+    const int insideEnd = std::max(3, inner - int(reach));
+    const int samples = std::clamp(int(length / 20), 8, 16);
+    std::vector<cv::Vec3f> profile(size_t(inner + outer + 1));
+    std::vector<cv::Point2f> points;
+    std::vector<float> clear;
+    for (int i = 0; i < samples; ++i) {
+        const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / float(samples));
+        for (int k = 0; k <= inner + outer; ++k)
+            profile[size_t(k)] = colourNear(image, p + n * float(k - inner), d);
+        const auto e = edgeOnProfile(profile, inner, insideEnd);
+        if (!e || e->edge < -reach)
+            continue;
+        points.push_back(p + n * e->edge);
+        clear.push_back(e->clearInside);
+    }
+    if (points.size() * 10 < size_t(samples) * 6)
+        return std::nullopt;
+    cv::Vec4f line;
+    cv::fitLine(points, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+    const cv::Point2f lineNormal(-line[1], line[0]);
+    auto offset = [&](cv::Point2f p) { return (p - cv::Point2f(line[2], line[3])).dot(lineNormal); };
+    // The profiles must agree on one straight edge.
+    const float tolerance = 1.5f + 0.01f * across;
+    std::vector<float> clearOnLine;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (std::abs(offset(points[i])) <= tolerance)
+            clearOnLine.push_back(clear[i]);
+    const float facing = n.dot(lineNormal);
+    if (clearOnLine.size() * 10 < size_t(samples) * 6 || std::abs(facing) < 0.9f)
+        return std::nullopt;
+    // The side's ends moved across it onto that edge; never inwards.
+    auto moved = [&](cv::Point2f p) { return p + n * std::clamp(-offset(p) / facing, 0.0f, float(outer)); };
+    return PaperEdge{moved(a), moved(b), median(clearOnLine)};
+}
+
+} // namespace plat::vision_detail

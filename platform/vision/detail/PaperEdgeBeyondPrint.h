@@ -1,0 +1,28 @@
+#pragma once
+
+// Internal to platform/vision: where a page's edge lies when print runs along it just inside.
+
+#include <optional>
+
+#include <QImage>
+
+#include <opencv2/core.hpp>
+
+namespace plat::vision_detail {
+
+// A side moved out to the paper's edge, and how far inwards of that edge the paper stays clear of
+// print (a step further in belongs to the print, not to the edge).
+struct PaperEdge {
+    cv::Point2f a, b;
+    float clearInside = 0;
+};
+
+// Looks across the side a→b of an outline on the full picture (32-bit pixels; the inside towards
+// `centre`), from a little inside it to a fifth of `across` (the page's size across the side)
+// beyond it. A printed frame, a dark band or a table rule along the paper's edge has paper on both
+// of its sides; the page's edge is where the paper ends for good, which may lie further out than
+// the side. Nothing when the profiles do not agree on one straight edge.
+std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
+                                              float across);
+
+} // namespace plat::vision_detail

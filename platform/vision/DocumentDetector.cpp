@@ -10,6 +10,7 @@
 
 #include "platform/vision/detail/PageOutlineSearch.h"
 #include "platform/vision/detail/PaperEdgeBeyondPrint.h"
+#include "platform/vision/detail/SideCurve.h"
 
 namespace plat {
 
@@ -49,13 +50,14 @@ float offsetFrom(const cv::Vec4f& line, cv::Point2f p)
 }
 
 // Locates the side a→b again on the full picture: along profiles across the side, the position of
-// the strongest step; a robust line through those positions. Where the side bows (paper that curls
-// or a receipt's curved edge), its middle lies off the line through its ends: then each end gets the
-// line through the positions of its own part of the side, so that the corners stay where the
-// sides meet. Steps further inwards than `inwardReach` (towards the left of a→b, the inside of a
-// clockwise outline) are print along the edge, not the edge. False when too few positions were
-// found.
-bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach, float inwardReach, SideLines& side)
+// the strongest step up towards the inside (towards `centre`: the search only takes sides with the
+// lighter paper inside, and print near the margin steps down from the paper); a robust line through
+// those positions. Steps further inwards than `inwardReach` are print along the edge, not the edge.
+// Where the side bows (paper that curls, a receipt's curved edge), each end gets the line along
+// which the curve through the positions runs there, so that the corners stay where the sides meet.
+// False when too few positions were found.
+bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach, float inwardReach,
+                SideLines& side)
 {
     cv::Point2f d = b - a;
     float len = std::hypot(d.x, d.y);
@@ -63,6 +65,8 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
         return false;
     d /= len;
     cv::Point2f n(-d.y, d.x);
+    if (n.dot(centre - (a + b) * 0.5f) < 0)
+        n = -n;
     const int samples = std::clamp(int(len / 6), 12, 64);
     const int steps = std::max(2, int(std::ceil(reach)));
     const int inwardSteps = std::clamp(int(inwardReach), 1, steps);
@@ -79,7 +83,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
         }
         int bestK = 0, bestStep = -1;
         for (int k = -steps; k <= inwardSteps; ++k) {
-            int step = std::abs(profile[k + steps + 2] - profile[k + steps]);
+            int step = profile[k + steps + 2] - profile[k + steps];
             if (step > bestStep) {
                 bestStep = step;
                 bestK = k;
@@ -87,8 +91,8 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
         }
         // Sub-pixel position from the neighbouring steps.
         auto stepAt = [&](int k) {
-            return std::abs(profile[std::clamp(k + steps + 2, 0, 2 * steps + 2)] -
-                            profile[std::clamp(k + steps, 0, 2 * steps + 2)]);
+            return std::max(
+                0, profile[std::clamp(k + steps + 2, 0, 2 * steps + 2)] - profile[std::clamp(k + steps, 0, 2 * steps + 2)]);
         };
         double l = stepAt(bestK - 1), c = bestStep, r = stepAt(bestK + 1);
         double denom = l - 2 * c + r;
@@ -106,47 +110,24 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, float reach,
     int median = sorted[sorted.size() / 2];
     if (median < 6)
         return false;
-    std::vector<cv::Point2f> strong, startPart, middlePart, endPart;
+    std::vector<cv::Point2f> strong;
+    std::vector<vision_detail::SidePosition> positions;
     for (size_t i = 0; i < found.size(); ++i) {
         if (strengths[i] * 2 < median)
             continue;
         strong.push_back(found[i]);
-        const int third = std::clamp(int(3 * where[i]), 0, 2);
-        (third == 0 ? startPart : third == 1 ? middlePart : endPart).push_back(found[i]);
+        positions.push_back({where[i], (found[i] - a).dot(n)});
     }
     if (strong.size() < 6)
         return false;
     side.nearStart = side.nearEnd = fittedLine(strong);
-    if (startPart.size() < 4 || middlePart.size() < 4 || endPart.size() < 4)
-        return true;
-    // The bow: how far the middle third lies off the chord between the two end thirds.
-    const cv::Vec4f chord = fittedLine([&] {
-        std::vector<cv::Point2f> ends = startPart;
-        ends.insert(ends.end(), endPart.begin(), endPart.end());
-        return ends;
-    }());
-    std::vector<float> middleOffsets;
-    for (const auto& p : middlePart)
-        middleOffsets.push_back(offsetFrom(chord, p));
-    std::nth_element(middleOffsets.begin(), middleOffsets.begin() + long(middleOffsets.size() / 2), middleOffsets.end());
-    if (std::abs(middleOffsets[middleOffsets.size() / 2]) < 1.5f)
-        return true;
-    // Only a side whose parts each lie closely on a line bows; scattered positions are other
-    // edges taken up along the way.
-    for (const auto* part : {&startPart, &middlePart, &endPart}) {
-        const cv::Vec4f line = fittedLine(*part);
-        std::vector<float> off;
-        for (const auto& p : *part)
-            off.push_back(std::abs(offsetFrom(line, p)));
-        std::nth_element(off.begin(), off.begin() + long(off.size() * 3 / 4), off.end());
-        if (off[off.size() * 3 / 4] > 1.0f)
-            return true;
+    std::vector<float> offStraight;
+    for (const auto& p : strong)
+        offStraight.push_back(std::abs(offsetFrom(side.nearStart, p)));
+    if (const auto curve = vision_detail::bowedSideCurve(positions, offStraight)) {
+        side.nearStart = vision_detail::lineAtStart(*curve, a, b, n);
+        side.nearEnd = vision_detail::lineAtEnd(*curve, a, b, n);
     }
-    std::vector<cv::Point2f> nearStart = startPart, nearEnd = endPart;
-    nearStart.insert(nearStart.end(), middlePart.begin(), middlePart.begin() + long(middlePart.size() / 3));
-    nearEnd.insert(nearEnd.begin(), middlePart.end() - long(middlePart.size() / 3), middlePart.end());
-    side.nearStart = fittedLine(nearStart);
-    side.nearEnd = fittedLine(nearEnd);
     return true;
 }
 
@@ -267,6 +248,8 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
     const float reach = float(1.5 * factor + 2);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
     const auto atPaperEdge = sidesAtPaperEdge(image, q, outline->sideOnBorder, reach);
+    const Quad& moved = atPaperEdge.corners;
+    const cv::Point2f centre = (moved[0] + moved[1] + moved[2] + moved[3]) * 0.25f;
     std::array<SideLines, 4> lines;
     bool refined = true;
     for (int i = 0; i < 4 && refined; ++i) {
@@ -283,7 +266,7 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
             lines[size_t(i)] = {edge, edge};
             continue;
         }
-        refined = refineSide(fullGrey, a, b, reach, atPaperEdge.clearInside[size_t(i)] - 2, lines[size_t(i)]);
+        refined = refineSide(fullGrey, a, b, centre, reach, atPaperEdge.clearInside[size_t(i)] - 2, lines[size_t(i)]);
     }
     if (refined) {
         Quad r;

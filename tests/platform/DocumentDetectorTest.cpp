@@ -1,10 +1,12 @@
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "platform/vision/DocumentDetector.h"
 #include "scenes/DocumentScenes.h"
@@ -49,8 +51,10 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
     shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
 }
 
-// A light quad with the given corners (as seen, top-down) on a dark ground.
-QImage quadPicture(QSize size, const QPolygonF& corners)
+// A light quad with the given corners (as seen, top-down) on a dark ground; its sides 1→2 and 3→0
+// bow outwards by `bow` pixels at their middles (inwards when negative), and dark print lines start
+// `printInset` pixels inside side 3→0 when that is above zero.
+QImage quadPicture(QSize size, const QPolygonF& corners, double bow = 0, double printInset = 0)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(60, 60, 60));
@@ -58,7 +62,28 @@ QImage quadPicture(QSize size, const QPolygonF& corners)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(240, 240, 235));
-    p.drawPolygon(corners);
+    const QPointF centre = (corners[0] + corners[1] + corners[2] + corners[3]) / 4;
+    QPainterPath outline(corners[0]);
+    for (int s = 0; s < 4; ++s) {
+        const QPointF a = corners[s], b = corners[(s + 1) % 4];
+        QPointF out(-(b - a).y(), (b - a).x());
+        out /= std::hypot(out.x(), out.y());
+        if (QPointF::dotProduct(out, centre - (a + b) / 2) > 0)
+            out = -out;
+        const double sideBow = s % 2 == 1 ? bow : 0.0;
+        for (int i = 1; i <= 64; ++i)
+            outline.lineTo(a + (b - a) * (i / 64.0) + out * sideBow * std::sin(std::numbers::pi * i / 64.0));
+    }
+    p.drawPath(outline);
+    if (printInset > 0) {
+        p.setBrush(QColor(40, 40, 40));
+        const QPointF down = (corners[3] - corners[0]) / 40, across = (corners[1] - corners[0]);
+        const QPointF inset = across / std::hypot(across.x(), across.y()) * printInset;
+        for (int line = 2; line < 38; line += 2)
+            p.drawPolygon(QPolygonF{corners[0] + inset + down * line, corners[0] + inset + down * line + across * 0.5,
+                                    corners[0] + inset + down * (line + 1) + across * 0.5,
+                                    corners[0] + inset + down * (line + 1)});
+    }
     return image;
 }
 
@@ -169,6 +194,29 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
             for (int i = 0; i < 4; ++i)
                 EXPECT_LE(distance(got[i], corners[i]), 3.0) << "corner " << i;
         }
+    }
+}
+
+// A long narrow strip whose long sides bow: each corner must be where the sides meet, not where a
+// straight line through a bowed side would put it (several pixels off); dark print close to a side
+// must not draw the side onto it.
+TEST(DocumentDetector, PutsTheCornersOfABowedStripWhereItsSidesMeet)
+{
+    struct Case {
+        double bow; // pixels, outwards
+        double printInset; // pixels; 0: no print
+    };
+    const std::vector<Case> cases = {{9, 0}, {-9, 0}, {0, 12}, {9, 12}};
+    const QPolygonF corners{QPointF(560, 60), QPointF(740, 75), QPointF(700, 660), QPointF(520, 645)};
+    DocumentDetector detector;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("bow %1 print %2").arg(c.bow).arg(c.printInset).toStdString());
+        const QImage image = quadPicture(QSize(1280, 720), corners, c.bow, c.printInset);
+        const auto found = detector.featuresInImage(image);
+        ASSERT_EQ(found.size(), 1);
+        const QPolygonF seen = seenCorners(found.first(), image.height());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LE(distance(seen[i], corners[i]), 1.5) << "corner " << i;
     }
 }
 

@@ -10,7 +10,8 @@ namespace plat::vision_detail {
 namespace {
 
 // Edge pixels along the segment a→b (dilated by one pixel across it) whose gradient runs across it
-// and with paper two pixels further in (towards `inward`).
+// and up towards `inward` (as on every side the search takes), with paper two pixels further in:
+// the print along a margin steps down from the paper and must not draw the side onto it.
 int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Point2f inward)
 {
     const cv::Mat& edges = e.edges;
@@ -36,7 +37,7 @@ int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Poin
                 continue;
             const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
             const float along = gx * n.x + gy * n.y;
-            if (along * along >= 0.81f * (gx * gx + gy * gy)) {
+            if (gx * inward.x + gy * inward.y > 0 && along * along >= 0.81f * (gx * gx + gy * gy)) {
                 ++hits;
                 break;
             }

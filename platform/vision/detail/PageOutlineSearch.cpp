@@ -21,6 +21,7 @@ constexpr double kMinAreaShare = 0.06; // of the frame
 constexpr double kMaxAreaShare = 0.97;
 constexpr float kMinSideSupport = 0.5f; // share of a side on edges
 constexpr int kJudged = 100; // candidates judged by appearance
+constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
 
 // The quad's corner angles all lie in a range a photographed page can have (about 53..127 degrees).
 bool plausibleAngles(const std::array<cv::Point2f, 4>& q)
@@ -255,11 +256,13 @@ bool cutAcross(const LineTable& table, const Candidate& cand, float minReach)
             if (l.support(t1 + inset, t1 + inset + endZone) < 0.4f * endZone ||
                 l.support(t2 - inset - endZone, t2 - inset) < 0.4f * endZone)
                 continue;
-            // ... and runs on outside it at both ends (an end beyond the frame counts).
+            // ... and runs on outside it at both ends (an end beyond the frame counts; a few pixels
+            // still in the frame, as beside a page reaching almost to the picture's edge, show
+            // whether it goes on).
             const float out = std::max(0.15f * (t2 - t1), minReach);
             auto runsOn = [&](float outFrom, float outTo) {
                 const float inFrame = std::min(outTo, float(l.t0 + int(l.rising.size()) - 1)) - std::max(outFrom, float(l.t0));
-                return inFrame < 0.3f * out || l.support(outFrom, outTo) >= 0.5f * inFrame;
+                return inFrame < std::min(0.3f * out, kSeenRunningOn) || l.support(outFrom, outTo) >= 0.5f * inFrame;
             };
             if (runsOn(t1 - out, t1 - inset) && runsOn(t2 + inset, t2 + out))
                 return true;

@@ -8,6 +8,7 @@ namespace plat::vision_detail {
 namespace {
 
 constexpr int kDarkerSidesAllowed = 1; // sides where the outside may look lighter (uneven light)
+constexpr float kLeastOutsideReach = 1.5f; // pixels; nearer the side, the smoothing mixes both sides
 
 // How far a colour's chromaticity lies from grey.
 float saturation(const cv::Vec3f& c)
@@ -20,6 +21,21 @@ float saturation(const cv::Vec3f& c)
 cv::Point2f gridPoint(const std::array<cv::Point2f, 4>& q, float u, float v)
 {
     return (q[0] * (1 - u) + q[1] * u) * (1 - v) + (q[3] * (1 - u) + q[2] * u) * v;
+}
+
+// How far from p, up to `reach`, one can go the way `dir` (a unit vector) and stay inside a w × h
+// picture.
+float reachWithin(cv::Point2f p, cv::Point2f dir, int w, int h, float reach)
+{
+    const float lo[2] = {0, 0}, hi[2] = {float(w - 1), float(h - 1)};
+    const float at[2] = {p.x, p.y}, step[2] = {dir.x, dir.y};
+    for (int k = 0; k < 2; ++k) {
+        if (step[k] > 1e-6f)
+            reach = std::min(reach, (hi[k] - at[k]) / step[k]);
+        else if (step[k] < -1e-6f)
+            reach = std::min(reach, (lo[k] - at[k]) / step[k]);
+    }
+    return reach;
 }
 
 } // namespace
@@ -101,10 +117,12 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             ++deepSamples;
             const cv::Vec3f deep = colourAt(bgr, p + n * (2.5f * reach));
             deepPaper += paperLike(deep, in, 0.8f) || inkOn(deep, in) ? 1 : 0;
-            const cv::Point2f q = p - n * reach;
-            if (border || q.x < 0 || q.y < 0 || q.x > float(bgr.cols - 1) || q.y > float(bgr.rows - 1))
+            // Outside, as far as the inside sample lies in, or up to the frame's edge where that is
+            // nearer: a side close to the frame's edge is still judged by what lies beyond it.
+            const float outReach = reachWithin(p, -n, bgr.cols, bgr.rows, reach);
+            if (border || outReach < kLeastOutsideReach)
                 continue;
-            const cv::Vec3f out = colourAt(bgr, q);
+            const cv::Vec3f out = colourAt(bgr, p - n * outReach);
             pairs[size_t(s)].emplace_back(in, out);
             ++compared;
             // Where the side steps, the paper is the lighter side of the step.

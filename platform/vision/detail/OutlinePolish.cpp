@@ -65,7 +65,9 @@ std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, cons
         const float length = std::hypot(d.x, d.y);
         const cv::Point2f n(-d.y / length, d.x / length);
         const cv::Point2f inward = n.dot(centre - (a + b) * 0.5f) > 0 ? n : -n;
-        const int reach = std::clamp(int(0.08f * length), 3, 6);
+        // A few pixels on a picture of about 200: the same share of the picture at any size.
+        const float size = float(std::max(evidence.edges.cols, evidence.edges.rows));
+        const int reach = int(std::clamp(0.08f * length, std::max(2.0f, 0.014f * size), 0.028f * size));
         // Coarse (every second pixel), then fine around the best.
         int best = -1, bestShift = 0, bestA = 0, bestB = 0;
         auto tryShift = [&](int oa, int ob) {

@@ -153,19 +153,23 @@ TEST(DocumentDetector, TakesThePaperEdgeNotPrintNearItNorAStraightCutThroughABow
 }
 
 // Print running along the paper's edge just inside it steps far more strongly than the paper's
-// own edge on a mid-grey ground: a frame a few millimetres in, a dark band across the top. The
-// outline must be the paper's at every search size, not the print's.
+// own edge on a mid-grey ground: a frame a few millimetres in, a dark band across the top, a
+// table ruled across the page below a letterhead and its band. The outline must be the paper's at
+// every search size, not the print's.
 TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
 {
     struct Case {
         const char* name;
         double frameInset; // 0: no frame
+        double bandTop;
         double bandHeight; // 0: no band
+        int tableRows; // ruled from the band down, 0: none
     };
     const std::vector<Case> cases = {
-        {"frame close to the edge", 8, 0},
-        {"frame further in", 26, 0},
-        {"band below a strip of paper", 0, 45},
+        {"frame close to the edge", 8, 12, 0, 0},
+        {"frame further in", 26, 12, 0, 0},
+        {"band below a strip of paper", 0, 12, 45, 0},
+        {"table below a letterhead and its band", 0, 70, 40, 10},
     };
     const QSize size(1280, 720);
     const QRectF paper(0, 0, 420, 560);
@@ -184,7 +188,16 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
             p.drawRect(paper.adjusted(c.frameInset, c.frameInset, -c.frameInset, -c.frameInset));
         }
         if (c.bandHeight > 0)
-            p.fillRect(QRectF(0, 12, paper.width(), c.bandHeight), QColor(30, 30, 30));
+            p.fillRect(QRectF(0, c.bandTop, paper.width(), c.bandHeight), QColor(30, 30, 30));
+        p.setPen(QPen(QColor(40, 40, 40), 3));
+        for (int row = 1; row <= c.tableRows; ++row) {
+            const double y = c.bandTop + c.bandHeight + row * 38;
+            p.drawLine(QPointF(14, y), QPointF(paper.width() - 14, y));
+        }
+        for (int column = 0; column <= 4 && c.tableRows > 0; ++column) {
+            const double x = 14 + column * (paper.width() - 28) / 4;
+            p.drawLine(QPointF(x, c.bandTop + c.bandHeight), QPointF(x, c.bandTop + c.bandHeight + c.tableRows * 38));
+        }
         p.end();
         for (int searchSize : {160, 213, 256, 320}) {
             SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(searchSize));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/imgproc.hpp>
+
 namespace plat::vision_detail {
 
 namespace {
@@ -183,6 +185,29 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     if (paperInside * 100 < 45 * grid * grid)
         return 0;
     return (0.4 + 0.6 * evenShare) * (contrastSum / std::max(1, realSides));
+}
+
+double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
+                         const cv::Vec3f& paper)
+{
+    // The same paper, not merely a light surface of much its colour: the paper's edge is a visible
+    // step, so what lies beyond it differs by more than this.
+    constexpr float kSamePaper = 24;
+    const std::vector<cv::Point2f> innerContour(inner.begin(), inner.end());
+    constexpr int grid = 16;
+    int between = 0, paperBetween = 0;
+    for (int j = 0; j < grid; ++j)
+        for (int i = 0; i < grid; ++i) {
+            const cv::Point2f p = gridPoint(outer, (float(i) + 0.5f) / grid, (float(j) + 0.5f) / grid);
+            // A pixel or more clear of the inner outline, so that its own edge does not count.
+            if (cv::pointPolygonTest(innerContour, p, true) > -1.0)
+                continue;
+            ++between;
+            paperBetween += difference(colourAt(bgr, p), paper) < kSamePaper ? 1 : 0;
+        }
+    if (between < grid)
+        return -1;
+    return double(paperBetween) / between;
 }
 
 } // namespace plat::vision_detail

@@ -28,4 +28,9 @@ float median(std::vector<float> v);
 double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::array<bool, 4>& sideOnFrame, const cv::Mat& bgr,
                        cv::Vec3f& paper);
 
+// The share of what lies inside `outer` but outside `inner` (a quad within it) that looks like
+// the paper; -1 when too little of it lies outside `inner` to tell.
+double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
+                         const cv::Vec3f& paper);
+
 } // namespace plat::vision_detail

@@ -271,6 +271,42 @@ bool cutAcross(const LineTable& table, const Candidate& cand, float minReach)
     return false;
 }
 
+// Whether quad `outer` holds every corner of `inner` (to within `slack` pixels outside it).
+bool holds(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, float slack)
+{
+    const std::vector<cv::Point2f> contour(outer.begin(), outer.end());
+    return std::all_of(inner.begin(), inner.end(),
+                       [&](cv::Point2f p) { return cv::pointPolygonTest(contour, p, true) >= -slack; });
+}
+
+// The page round the best candidate, if one was judged: a candidate scoring nearly as well that
+// holds the best one with mostly the same paper between the two. Print (a table's outer rule, a
+// dark band across a letterhead) can outline an inner rectangle with a stronger edge than the
+// paper's own; the paper's edge is where that paper ends. Repeated outwards while one is found.
+const Candidate* outermostPaper(const std::vector<Candidate>& candidates, size_t judged, const Candidate* best,
+                                const cv::Mat& smooth)
+{
+    constexpr double kNearScore = 0.85; // of the inner candidate's
+    constexpr double kPaperBetween = 0.35; // share of the space between the two
+    for (int round = 0; round < 3; ++round) {
+        const Candidate* outer = nullptr;
+        const double innerArea = area(best->corners);
+        const float slack = 0.01f * float(std::max(smooth.cols, smooth.rows));
+        for (size_t i = 0; i < judged; ++i) {
+            const Candidate& cand = candidates[i];
+            if (&cand == best || cand.score < kNearScore * best->score || (outer && cand.score <= outer->score) ||
+                area(cand.corners) < 1.04 * innerArea || !holds(cand.corners, best->corners, slack))
+                continue;
+            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper) >= kPaperBetween)
+                outer = &cand;
+        }
+        if (!outer)
+            break;
+        best = outer;
+    }
+    return best;
+}
+
 // Orders four points as seen: top-left, top-right, bottom-right, bottom-left.
 Quad orderedCorners(const std::array<cv::Point2f, 4>& pts)
 {
@@ -329,6 +365,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
     }
     if (!best)
         return std::nullopt;
+    best = outermostPaper(candidates, judged, best, smooth);
 
     PageOutline outline;
     outline.quad = orderedCorners(

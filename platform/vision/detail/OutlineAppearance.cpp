@@ -40,6 +40,24 @@ float reachWithin(cv::Point2f p, cv::Point2f dir, int w, int h, float reach)
     return reach;
 }
 
+// Whether a colour can be dark print on the paper: darker, and no more coloured (the spread over
+// the channels, which does not count dark greys as coloured).
+bool greyPrint(const cv::Vec3f& c, const cv::Vec3f& paper)
+{
+    auto spread = [](const cv::Vec3f& v) { return std::max({v[0], v[1], v[2]}) - std::min({v[0], v[1], v[2]}); };
+    return luminance(c) < luminance(paper) && spread(c) <= spread(paper) + 12;
+}
+
+// Whether a colour is close to one seen just outside a side (the pairs hold inside and outside).
+bool looksLikeOutside(const cv::Vec3f& c, const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs)
+{
+    for (const auto& side : pairs)
+        for (const auto& [in, out] : side)
+            if (difference(c, out) < 16)
+                return true;
+    return false;
+}
+
 } // namespace
 
 // The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
@@ -125,12 +143,16 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             if (border || outReach < kLeastOutsideReach)
                 continue;
             const cv::Vec3f out = colourAt(bgr, p - n * outReach);
-            pairs[size_t(s)].emplace_back(in, out);
+            // The paper is also looked at closer to the side, where print near the edge of a small
+            // page may lie at the first depth and, blurred, match a light table.
+            const cv::Vec3f near = colourAt(bgr, p + n * (0.6f * reach));
+            const cv::Vec3f& paperIn = difference(near, out) > difference(in, out) ? near : in;
+            pairs[size_t(s)].emplace_back(paperIn, out);
             ++compared;
             // Where the side steps, the paper is the lighter side of the step.
-            const bool step = difference(in, out) >= 12;
+            const bool step = difference(paperIn, out) >= 12;
             stepped += step ? 1 : 0;
-            lighter += step && luminance(in) >= luminance(out) - 6 ? 1 : 0;
+            lighter += step && luminance(paperIn) >= luminance(out) - 6 ? 1 : 0;
         }
         if (border)
             continue;
@@ -174,15 +196,23 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     const double evenShare = double(even) / total;
     if (evenShare < 0.5)
         return 0;
-    int paperInside = 0;
+    int paperInside = 0, surfaceInside = 0;
     constexpr int grid = 8;
     for (int j = 0; j < grid; ++j)
         for (int i = 0; i < grid; ++i) {
             const cv::Point2f p = gridPoint(corners, 0.1f + 0.8f * (float(i) + 0.5f) / grid,
                                             0.1f + 0.8f * (float(j) + 0.5f) / grid);
-            paperInside += paperLike(colourAt(bgr, p), paper) ? 1 : 0;
+            const cv::Vec3f c = colourAt(bgr, p);
+            if (paperLike(c, paper))
+                ++paperInside;
+            else if (!greyPrint(c, paper))
+                surfaceInside += looksLikeOutside(c, pairs) ? 1 : 0;
         }
     if (paperInside * 100 < 45 * grid * grid)
+        return 0;
+    // Much of what is neither paper nor print looks like what lies outside: the candidate is a
+    // part of a pattern (the light bands of a checked cloth round its dark squares), not a page.
+    if (surfaceInside * 100 > 20 * grid * grid)
         return 0;
     return (0.4 + 0.6 * evenShare) * (contrastSum / std::max(1, realSides));
 }

@@ -37,7 +37,73 @@ bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)
     return tMax - tMin >= 2;
 }
 
+// The thresholds of the edge map's clear edges.
+constexpr double kClearLow = 40, kClearHigh = 90;
+
+// The edge map's thresholds, from how much the picture typically changes from pixel to pixel (the
+// median gradient): on a smooth surface a faint step may be a page's side against a table of
+// almost its brightness and must count; on a grained or woven one such steps are the texture, and
+// it takes a stronger one to start an edge.
+std::pair<double, double> edgeThresholds(const cv::Mat& dx, const cv::Mat& dy)
+{
+    std::array<int, 256> histogram{};
+    int count = 0;
+    for (int y = 0; y < dx.rows; y += 2) {
+        const short* gx = dx.ptr<short>(y);
+        const short* gy = dy.ptr<short>(y);
+        for (int x = 0; x < dx.cols; x += 2, ++count)
+            ++histogram[size_t(std::min(255, std::abs(gx[x]) + std::abs(gy[x])))];
+    }
+    int typical = 0, seen = histogram[0];
+    while (typical < 255 && seen * 2 < count)
+        seen += histogram[size_t(++typical)];
+    const double low = std::clamp(20.0 + typical, 25.0, kClearLow);
+    const double high = std::clamp(56.0 + 2.5 * std::max(0, typical - 5), 56.0, 100.0);
+    return {low, std::max(high, 2.25 * low)};
+}
+
+// Whether the step at (x, y) is sharp: the gradient there carries most of the whole change across
+// it, as at a paper's cut edge, not a little of a wide ramp, as at a shadow's or a reflection's soft
+// border.
+bool sharpStep(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, int x, int y)
+{
+    const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
+    const float g = std::hypot(gx, gy);
+    if (g <= 0)
+        return false;
+    constexpr float reach = 3;
+    auto at = [&](float side) {
+        const int px = std::clamp(cvRound(float(x) + side * reach * gx / g), 0, bgr.cols - 1);
+        const int py = std::clamp(cvRound(float(y) + side * reach * gy / g), 0, bgr.rows - 1);
+        return bgr.at<cv::Vec3b>(py, px);
+    };
+    const cv::Vec3b a = at(-1), b = at(1);
+    const int change = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+    // A sharp step of height c gives a gradient of about 3c here (Sobel after a 3 × 3 blur).
+    return g >= 2.0f * float(change);
+}
+
 } // namespace
+
+// The edge map: Canny edges at thresholds suited to the picture's texture. Where they lie below
+// the clear edges' thresholds, the edges only they find are kept as faint ones where the step is
+// sharp.
+void edgeMap(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, cv::Mat& edges)
+{
+    const auto [low, high] = edgeThresholds(dx, dy);
+    cv::Canny(dx, dy, edges, low, high, false);
+    if (low >= kClearLow && high >= kClearHigh)
+        return;
+    cv::Mat clear;
+    cv::Canny(dx, dy, clear, kClearLow, kClearHigh, false);
+    for (int y = 0; y < edges.rows; ++y) {
+        uchar* e = edges.ptr<uchar>(y);
+        const uchar* c = clear.ptr<uchar>(y);
+        for (int x = 0; x < edges.cols; ++x)
+            if (e[x] && !c[x])
+                e[x] = sharpStep(bgr, dx, dy, x, y) ? kFaintEdge : 0;
+    }
+}
 
 Line makeLine(float rho, float theta)
 {
@@ -49,7 +115,8 @@ Line makeLine(float rho, float theta)
 }
 
 // Fills the line's support counts: a step supports the line where an edge pixel lies within one
-// pixel across it and its gradient points within about 25 degrees of the line's normal.
+// pixel across it and its gradient points within about 25 degrees of the line's normal; it counts
+// as clear when a clear edge pixel does.
 void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
 {
     float tMin, tMax;
@@ -59,21 +126,26 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
     const int count = int(std::floor(tMax)) - l.t0 + 1;
     l.rising.assign(size_t(count) + 1, 0);
     l.falling.assign(size_t(count) + 1, 0);
+    l.clear.assign(size_t(count) + 1, 0);
     constexpr float cosLimit = 0.9f;
     for (int i = 0; i < count; ++i) {
         const cv::Point2f p = l.at(float(l.t0 + i));
         int sign = 0;
-        for (int k = -1; k <= 1 && sign == 0; ++k) {
+        bool clear = false; // a clear edge among those that support the step
+        for (int k = -1; k <= 1 && !clear; ++k) {
             const int x = cvRound(p.x + l.n.x * float(k)), y = cvRound(p.y + l.n.y * float(k));
             if (x < 0 || y < 0 || x >= edges.cols || y >= edges.rows || !edges.at<uchar>(y, x))
                 continue;
             const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
             const float along = gx * l.n.x + gy * l.n.y;
-            if (along * along >= cosLimit * cosLimit * (gx * gx + gy * gy))
-                sign = along > 0 ? 1 : -1;
+            if (along * along < cosLimit * cosLimit * (gx * gx + gy * gy) || (sign != 0 && (along > 0) != (sign > 0)))
+                continue;
+            sign = along > 0 ? 1 : -1;
+            clear = edges.at<uchar>(y, x) == kClearEdge;
         }
         l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (sign > 0 ? 1 : 0);
         l.falling[size_t(i) + 1] = l.falling[size_t(i)] + (sign < 0 ? 1 : 0);
+        l.clear[size_t(i) + 1] = l.clear[size_t(i)] + (clear ? 1 : 0);
     }
 }
 

@@ -9,6 +9,11 @@
 
 namespace plat::vision_detail {
 
+// Values in the edge map: a clear edge, and a faint one (a weak but sharp step on a smooth surface,
+// such as paper on a table of almost its own brightness).
+constexpr unsigned char kClearEdge = 255;
+constexpr unsigned char kFaintEdge = 128;
+
 // A straight line n·p = rho (n a unit normal), with the edge support along it: which whole steps t
 // along the direction d = (−n.y, n.x), from t0, lie on an edge running the line's way, counted
 // separately for both directions of the brightness step.
@@ -20,6 +25,7 @@ struct Line {
     int t0 = 0;
     std::vector<int> rising; // prefix counts
     std::vector<int> falling;
+    std::vector<int> clear; // prefix counts of the steps on clear edges, either way up
 
     cv::Point2f at(float t) const { return n * rho + d * t; }
 
@@ -27,17 +33,19 @@ struct Line {
     float support(float t1, float t2) const { return std::max(stepSupport(t1, t2, true), stepSupport(t1, t2, false)); }
     // Supported length between t1 < t2 by steps of one direction: brighter towards +n (rising)
     // or towards −n.
-    float stepSupport(float t1, float t2, bool risingSteps) const
+    float stepSupport(float t1, float t2, bool risingSteps) const { return between(risingSteps ? rising : falling, t1, t2); }
+    // Supported length between t1 < t2 by clear edges alone.
+    float clearSupport(float t1, float t2) const { return between(clear, t1, t2); }
+
+private:
+    float between(const std::vector<int>& counts, float t1, float t2) const
     {
-        if (border || rising.empty())
+        if (border || counts.empty())
             return 0;
-        const int last = int(rising.size()) - 1;
+        const int last = int(counts.size()) - 1;
         const int a = std::clamp(int(std::ceil(t1)) - t0, 0, last);
         const int b = std::clamp(int(std::floor(t2)) - t0 + 1, 0, last);
-        if (b <= a)
-            return 0;
-        const auto& counts = risingSteps ? rising : falling;
-        return float(counts[size_t(b)] - counts[size_t(a)]);
+        return b <= a ? 0 : float(counts[size_t(b)] - counts[size_t(a)]);
     }
 };
 
@@ -45,6 +53,9 @@ Line makeLine(float rho, float theta);
 
 // The colour gradient: per pixel, the Sobel gradient of the channel that changes most (CV_16S).
 void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy);
+
+// The edge map (kClearEdge, kFaintEdge or 0 a pixel) of a smoothed picture with its colour gradient.
+void edgeMap(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, cv::Mat& edges);
 
 // Strong straight lines of an edge map, strongest first, without near-duplicates and with at most
 // a few of one direction (see the .cpp); their edge support is not measured yet.

@@ -22,6 +22,7 @@ constexpr double kMaxAreaShare = 0.97;
 constexpr float kMinSideSupport = 0.5f; // share of a side on edges
 constexpr int kJudged = 100; // candidates judged by appearance
 constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
+constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
 
 // The quad's corner angles all lie in a range a photographed page can have (about 53..127 degrees).
 bool plausibleAngles(const std::array<cv::Point2f, 4>& q)
@@ -152,7 +153,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         return std::nullopt;
 
     double score = 0;
-    int runsOn = 0;
+    int runsOn = 0, realSides = 0, clearSides = 0;
     const cv::Point2f centre = (cand.corners[0] + cand.corners[1] + cand.corners[2] + cand.corners[3]) * 0.25f;
     for (int s = 0; s < 4; ++s) {
         const Line& l = table.line(cand.lines[size_t(s)]);
@@ -169,6 +170,8 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         const float span = length - 2 * inset;
         if (on < kMinSideSupport * span)
             return std::nullopt;
+        ++realSides;
+        clearSides += l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
         score += on - (span - on);
         // A page's side ends at its corners; a line that runs on with edges beyond both ends is
         // a pattern of the surface (stripes, planks, a table's rules).
@@ -178,6 +181,10 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         runsOn += l.support(t1 - farOut, t1 - inset) > 0.35f * farOut && l.support(t2 + inset, t2 + farOut) > 0.35f * farOut ? 1
                                                                                                                              : 0;
     }
+    // Faint edges may make up a side that hardly stands out from a table of the paper's
+    // brightness, but a page stands out clearly on at least two sides.
+    if (clearSides < std::min(realSides, kMinClearSides))
+        return std::nullopt;
     if (score <= 0 || runsOn >= 2)
         return std::nullopt;
     cand.edgeScore = score;
@@ -340,7 +347,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
     cv::GaussianBlur(input, bgr, cv::Size(3, 3), 0);
     cv::Mat dx, dy, edges;
     colourGradient(bgr, dx, dy);
-    cv::Canny(dx, dy, edges, 40, 90, false);
+    edgeMap(bgr, dx, dy, edges);
 
     std::vector<Line> found = findLines(edges, dx, dy, std::max(12, std::min(w, h) / 8));
     for (auto& l : found)

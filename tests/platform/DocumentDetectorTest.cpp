@@ -233,6 +233,38 @@ TEST(DocumentDetector, PutsTheCornersOfABowedStripWhereItsSidesMeet)
     }
 }
 
+// A long narrow strip on planks that run across it: its short ends are too short to count as lines
+// of the whole picture, and the planks fill their direction with stronger lines; they are found
+// between the strip's long sides.
+TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
+{
+    struct Case {
+        const char* name;
+        QPolygonF corners;
+    };
+    const std::vector<Case> cases = {
+        {"upright", QPolygonF{QPointF(594, 100), QPointF(726, 104), QPointF(718, 620), QPointF(586, 616)}},
+        {"turned", QPolygonF{QPointF(520, 140), QPointF(640, 100), QPointF(800, 590), QPointF(680, 630)}},
+    };
+    DocumentDetector detector;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(1280, 720, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            for (int y = 0; y < image.height(); y += 40)
+                p.fillRect(0, y, image.width(), 40, (y / 40) % 2 ? QColor(100, 80, 60) : QColor(85, 66, 48));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(240, 240, 235));
+            p.drawPolygon(c.corners);
+        }
+        const auto found = detector.featuresInImage(image);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_GE(scenes::jaccard(seenCorners(found.first(), image.height()), c.corners), 0.95);
+    }
+}
+
 TEST(DocumentDetector, FindsNothingWhereThereIsNoPage)
 {
     DocumentDetector detector;

@@ -131,7 +131,10 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         int compared = 0, stepped = 0, lighter = 0;
         for (int i = 0; i < samples; ++i) {
             const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / samples);
-            const cv::Vec3f in = colourAt(bgr, p + n * reach);
+            // Paper is lighter than print: where print comes close to the side, the lighter of
+            // two depths is the paper.
+            const cv::Vec3f inDeeper = colourAt(bgr, p + n * reach), inNearer = colourAt(bgr, p + n * (0.6f * reach));
+            const cv::Vec3f in = luminance(inNearer) > luminance(inDeeper) + 12 ? inNearer : inDeeper;
             inside[size_t(s)].push_back(in);
             // Paper goes on inwards (a stripe of a pattern soon ends), under much the same light.
             ++deepSamples;

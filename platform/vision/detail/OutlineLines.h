@@ -22,6 +22,7 @@ struct Line {
     float rho = 0;
     cv::Point2f d;
     bool border = false;
+    bool stripEnd = false; // found between a narrow page's long sides (see StripEnds.h)
     int t0 = 0;
     std::vector<int> rising; // prefix counts
     std::vector<int> falling;

@@ -12,6 +12,7 @@
 #include "platform/vision/detail/OutlineAppearance.h"
 #include "platform/vision/detail/OutlineLines.h"
 #include "platform/vision/detail/OutlinePolish.h"
+#include "platform/vision/detail/StripEnds.h"
 
 namespace plat::vision_detail {
 
@@ -213,6 +214,12 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                     const int c = crossingBoth[ci], e = crossingBoth[ei];
                     const int borders = int(table.line(a).border) + int(table.line(b).border) + int(table.line(c).border) +
                         int(table.line(e).border);
+                    // An end found between a strip's sides closes it only with its other end
+                    // seen: a strip running out of the picture is as likely a stripe or a glare.
+                    const bool stripEnd = table.line(a).stripEnd || table.line(b).stripEnd || table.line(c).stripEnd ||
+                        table.line(e).stripEnd;
+                    if (stripEnd && borders > 0)
+                        continue;
                     // Lines a and b must be joined by edges between c and e too.
                     if (table.cosAngle(c, e) <= 0.866f || borders > 1 || !table.connects(a, c, e) || !table.connects(b, c, e))
                         continue;
@@ -349,9 +356,12 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
     colourGradient(bgr, dx, dy);
     edgeMap(bgr, dx, dy, edges);
 
-    std::vector<Line> found = findLines(edges, dx, dy, std::max(12, std::min(w, h) / 8));
+    const int minVotes = std::max(12, std::min(w, h) / 8);
+    std::vector<Line> found = findLines(edges, dx, dy, minVotes);
     for (auto& l : found)
         measureSupport(l, edges, dx, dy);
+    const std::vector<Line> ends = stripEndLines(found, edges, dx, dy, minVotes, float(kMinAreaShare * w * h));
+    found.insert(found.end(), ends.begin(), ends.end());
     const LineTable table(std::move(found), w, h);
 
     std::vector<Candidate> candidates = edgeCandidates(table, w, h);

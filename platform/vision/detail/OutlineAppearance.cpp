@@ -146,10 +146,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             if (border || outReach < kLeastOutsideReach)
                 continue;
             const cv::Vec3f out = colourAt(bgr, p - n * outReach);
-            // The paper is also looked at closer to the side, where print near the edge of a small
-            // page may lie at the first depth and, blurred, match a light table.
-            const cv::Vec3f near = colourAt(bgr, p + n * (0.6f * reach));
-            const cv::Vec3f& paperIn = difference(near, out) > difference(in, out) ? near : in;
+            // Against the outside, the paper is also taken at the nearer depth where that steps
+            // more: print near the edge of a small page, blurred, can match a light table.
+            const cv::Vec3f& paperIn = difference(inNearer, out) > difference(in, out) ? inNearer : in;
             pairs[size_t(s)].emplace_back(paperIn, out);
             ++compared;
             // Where the side steps, the paper is the lighter side of the step.

@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/vision/detail/ImageMat.h"
 #include "platform/vision/detail/PageOutlineSearch.h"
 #include "platform/vision/detail/PaperEdgeBeyondPrint.h"
 #include "platform/vision/detail/SideCurve.h"
@@ -20,12 +21,10 @@ using vision_detail::Quad;
 
 // Grey level at full resolution (nearest pixel, clamped), from a 32-bit picture.
 struct FullGrey {
-    const QImage& image;
+    vision_detail::PixelReader pixels;
     int value(int x, int y) const
     {
-        x = std::clamp(x, 0, image.width() - 1);
-        y = std::clamp(y, 0, image.height() - 1);
-        QRgb c = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+        const QRgb c = pixels.at(x, y);
         return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8;
     }
 };
@@ -244,7 +243,7 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
     Quad q = outline->quad;
     for (auto& p : q)
         p = cv::Point2f(float((p.x + 0.5) * factor - 0.5), float((p.y + 0.5) * factor - 0.5));
-    const FullGrey fullGrey{image};
+    const FullGrey fullGrey{vision_detail::PixelReader(image)};
     const float reach = float(1.5 * factor + 2);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
     const auto atPaperEdge = sidesAtPaperEdge(image, q, outline->sideOnBorder, reach);

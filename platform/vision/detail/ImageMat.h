@@ -32,6 +32,30 @@ inline cv::Mat matOver(QImage& image)
     return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), static_cast<size_t>(image.bytesPerLine()));
 }
 
+// Reads pixels of a 32-bit picture (B, G, R, A in memory) at positions clamped to the picture,
+// straight from its memory: for code that reads many single pixels.
+class PixelReader {
+public:
+    explicit PixelReader(const QImage& image)
+        : bits_(image.constBits())
+        , bytesPerLine_(image.bytesPerLine())
+        , right_(image.width() - 1)
+        , bottom_(image.height() - 1)
+    {
+    }
+    QRgb at(int x, int y) const
+    {
+        x = std::clamp(x, 0, right_);
+        y = std::clamp(y, 0, bottom_);
+        return reinterpret_cast<const QRgb*>(bits_ + qsizetype(y) * bytesPerLine_)[x];
+    }
+
+private:
+    const uchar* bits_;
+    qsizetype bytesPerLine_;
+    int right_, bottom_;
+};
+
 // True when the four points, taken in this order round the outline, are finite and make a convex
 // quadrilateral of non-zero area (no three corners on one line, no crossing edges).
 inline bool isConvexQuad(const cv::Point2d (&q)[4])

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/vision/detail/ImageMat.h"
 #include "platform/vision/detail/OutlineAppearance.h"
 
 namespace plat::vision_detail {
@@ -14,13 +15,11 @@ namespace {
 
 // The colour at p (B, G, R): the mean of three pixels along `along`, so that noise and specks of
 // a textured surface count less.
-cv::Vec3f colourNear(const QImage& image, cv::Point2f p, cv::Point2f along)
+cv::Vec3f colourNear(const PixelReader& pixels, cv::Point2f p, cv::Point2f along)
 {
     cv::Vec3f sum(0, 0, 0);
     for (int s = -1; s <= 1; ++s) {
-        const int x = std::clamp(cvRound(p.x + along.x * float(s)), 0, image.width() - 1);
-        const int y = std::clamp(cvRound(p.y + along.y * float(s)), 0, image.height() - 1);
-        const QRgb c = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+        const QRgb c = pixels.at(cvRound(p.x + along.x * float(s)), cvRound(p.y + along.y * float(s)));
         sum += cv::Vec3f(float(qBlue(c)), float(qGreen(c)), float(qRed(c)));
     }
     return sum / 3.0f;
@@ -87,10 +86,11 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     std::vector<cv::Vec3f> profile(size_t(inner + outer + 1));
     std::vector<cv::Point2f> points;
     std::vector<float> clear;
+    const PixelReader pixels(image);
     for (int i = 0; i < samples; ++i) {
         const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / float(samples));
         for (int k = 0; k <= inner + outer; ++k)
-            profile[size_t(k)] = colourNear(image, p + n * float(k - inner), d);
+            profile[size_t(k)] = colourNear(pixels, p + n * float(k - inner), d);
         const auto e = edgeOnProfile(profile, inner, insideEnd);
         if (!e || e->edge < -reach)
             continue;

@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kDarkerSidesAllowed = 1; // sides where the outside may look lighter (uneven light)
 constexpr float kLeastOutsideReach = 1.5f; // pixels; nearer the side, the smoothing mixes both sides
+constexpr float kStep = 12; // the least colour difference seen as a step across a side
+constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 
 // How far a colour's chromaticity lies from grey.
 float saturation(const cv::Vec3f& c)
@@ -152,7 +154,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             pairs[size_t(s)].emplace_back(paperIn, out);
             ++compared;
             // Where the side steps, the paper is the lighter side of the step.
-            const bool step = difference(paperIn, out) >= 12;
+            const bool step = difference(paperIn, out) >= kStep;
             stepped += step ? 1 : 0;
             lighter += step && luminance(paperIn) >= luminance(out) - 6 ? 1 : 0;
         }
@@ -176,12 +178,17 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         paper[ch] = median(v);
     }
     // A side with the same paper on both sides of it lies inside the page (a rule, a heading, a
-    // line of text).
+    // line of text). A side that for a stretch has the same surface, not the paper, on both sides
+    // joins things lying apart on a desk (two slips, a slip and a shadow's edge): a page's side is
+    // a step all along, and only something small, a finger, covers it here and there.
     for (int s = 0; s < 4; ++s) {
-        int same = 0;
-        for (const auto& [in, out] : pairs[size_t(s)])
+        int same = 0, surface = 0;
+        for (const auto& [in, out] : pairs[size_t(s)]) {
             same += paperLike(in, paper) && difference(in, out) < 10 ? 1 : 0;
-        if (same * 10 >= int(pairs[size_t(s)].size()) * 4 && !pairs[size_t(s)].empty())
+            surface += difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !paperLike(in, paper) ? 1 : 0;
+        }
+        const int compared = int(pairs[size_t(s)].size());
+        if (compared > 0 && (same * 10 >= compared * 4 || surface * 3 >= compared))
             return 0;
     }
     int even = 0, total = 0;

@@ -13,8 +13,8 @@ namespace {
 constexpr int kMaxLines = 60;
 constexpr int kDirectionBins = 30; // of 6 degrees
 constexpr int kLinesPerDirection = 14;
-constexpr int kMaxWeakTried = 200; // weak peaks whose edges are looked at
-constexpr int kMaxWeakLines = 20;
+constexpr int kMaxWeakTried = 60; // weak peaks whose edges are looked at
+constexpr int kMaxWeakLines = 8;
 
 // The range of t for which the line lies inside the w × h picture; false when it misses it.
 bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)

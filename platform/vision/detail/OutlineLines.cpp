@@ -13,6 +13,8 @@ namespace {
 constexpr int kMaxLines = 60;
 constexpr int kDirectionBins = 30; // of 6 degrees
 constexpr int kLinesPerDirection = 14;
+constexpr int kMaxWeakTried = 60; // weak peaks whose edges are looked at
+constexpr int kMaxWeakLines = 8;
 
 // The range of t for which the line lies inside the w × h picture; false when it misses it.
 bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)
@@ -81,6 +83,19 @@ bool sharpStep(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, int x, 
     const int change = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
     // A sharp step of height c gives a gradient of about 3c here (Sobel after a 3 × 3 blur).
     return g >= 2.0f * float(change);
+}
+
+// Whether some stretch of `length` steps along the line lies on edges of one way up for at least
+// `share` of it.
+bool holdsStretch(const Line& l, int length, float share)
+{
+    const int steps = int(l.rising.size()) - 1;
+    const int need = int(std::ceil(share * float(length)));
+    for (int i = 0; i + length <= steps; ++i)
+        if (l.rising[size_t(i + length)] - l.rising[size_t(i)] >= need ||
+            l.falling[size_t(i + length)] - l.falling[size_t(i)] >= need)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -182,6 +197,10 @@ void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
 // to lines in other directions. Peaks, strongest first, without near-duplicates; at most a few of
 // one direction, since a pattern (planks, stripes) gives many strong parallel lines and a page's
 // shorter sides must still make the list.
+// A peak of at least half the votes a line needs is kept too when its edges, measured with the wider
+// direction tolerance of a side's support, make up most of a stretch as long as a small page's side:
+// a page's side that a printed rule runs close along, or that rules meet at short intervals, gets
+// edge pixels pointing every which way on a reduced picture, and too few of them vote for it.
 std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int minVotes)
 {
     // Directions over the full turn: the gradient's own direction, so that a step up and a step
@@ -217,11 +236,12 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     struct Peak {
         int votes, t, r;
     };
+    const int weakVotes = minVotes / 2;
     std::vector<Peak> peaks;
     for (int t = 0; t < thetas; ++t)
         for (int r = 1; r < rhos - 1; ++r) {
             const int v = votes[size_t(t * rhos + r)];
-            if (v < minVotes)
+            if (v < weakVotes)
                 continue;
             bool peak = true;
             for (int dt = -1; dt <= 1 && peak; ++dt) {
@@ -239,26 +259,45 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
 
     std::vector<Line> lines;
     std::array<int, kDirectionBins> perBin{};
+    auto duplicate = [&](const Line& candidate) {
+        // The same step (the same way up) close by.
+        return std::any_of(lines.begin(), lines.end(), [&](const Line& kept) {
+            return candidate.n.dot(kept.n) > std::cos(3.5f * float(CV_PI) / 180) && std::abs(candidate.rho - kept.rho) < 5;
+        });
+    };
+    // At most a few lines of one direction, strong or weak.
+    auto roomInDirection = [&](int t) {
+        const int bin = (t % (thetas / 2)) * kDirectionBins / (thetas / 2);
+        if (perBin[size_t(bin)] >= kLinesPerDirection)
+            return false;
+        ++perBin[size_t(bin)];
+        return true;
+    };
+    std::vector<std::pair<Line, int>> weak; // with its direction
+
     for (const auto& peak : peaks) {
         const Line candidate = makeLine(float(peak.r), float(peak.t) * 2 * float(CV_PI) / thetas);
-        bool duplicate = false;
-        for (const auto& kept : lines) {
-            // The same step (the same way up) close by.
-            const float cosAngle = candidate.n.dot(kept.n);
-            if (cosAngle > std::cos(3.5f * float(CV_PI) / 180) && std::abs(candidate.rho - kept.rho) < 5) {
-                duplicate = true;
-                break;
-            }
+        if (peak.votes < minVotes) {
+            if (int(weak.size()) < kMaxWeakTried)
+                weak.push_back({candidate, peak.t});
+            continue;
         }
-        if (duplicate)
+        if (duplicate(candidate) || !roomInDirection(peak.t))
             continue;
-        const int bin = (peak.t % (thetas / 2)) * kDirectionBins / (thetas / 2);
-        if (perBin[size_t(bin)] >= kLinesPerDirection)
-            continue;
-        ++perBin[size_t(bin)];
         lines.push_back(candidate);
         if (int(lines.size()) >= kMaxLines)
             break;
+    }
+    int weakKept = 0;
+    for (auto& [candidate, t] : weak) {
+        if (weakKept >= kMaxWeakLines || duplicate(candidate))
+            continue;
+        measureSupport(candidate, edges, dx, dy);
+        if (!holdsStretch(candidate, 3 * minVotes, 0.6f) || !roomInDirection(t))
+            continue;
+        candidate.weak = true;
+        lines.push_back(candidate);
+        ++weakKept;
     }
     return lines;
 }

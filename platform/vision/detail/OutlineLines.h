@@ -23,6 +23,7 @@ struct Line {
     cv::Point2f d;
     bool border = false;
     bool stripEnd = false; // found between a narrow page's long sides (see StripEnds.h)
+    bool weak = false; // too few votes for a line of its own, kept for a stretch on edges (see findLines)
     int t0 = 0;
     std::vector<int> rising; // prefix counts
     std::vector<int> falling;
@@ -58,8 +59,9 @@ void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy);
 // The edge map (kClearEdge, kFaintEdge or 0 a pixel) of a smoothed picture with its colour gradient.
 void edgeMap(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, cv::Mat& edges);
 
-// Strong straight lines of an edge map, strongest first, without near-duplicates and with at most
-// a few of one direction (see the .cpp); their edge support is not measured yet.
+// Strong straight lines of an edge map, strongest first, then weaker ones held up by a stretch of
+// edges, without near-duplicates and with at most a few of one direction (see the .cpp); the
+// strong ones' edge support is not measured yet.
 std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int minVotes);
 
 // Fills the line's support counts from the edge map and its gradient.

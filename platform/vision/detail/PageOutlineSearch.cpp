@@ -172,7 +172,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         if (on < kMinSideSupport * span)
             return std::nullopt;
         ++realSides;
-        clearSides += l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
+        clearSides += !l.weak && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
         score += on - (span - on);
         // A page's side ends at its corners; a line that runs on with edges beyond both ends is
         // a pattern of the surface (stripes, planks, a table's rules).
@@ -219,6 +219,11 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                     const bool stripEnd = table.line(a).stripEnd || table.line(b).stripEnd || table.line(c).stripEnd ||
                         table.line(e).stripEnd;
                     if (stripEnd && borders > 0)
+                        continue;
+                    // Nor does a side too faint to be a line of its own close a page that runs
+                    // out of the picture: a faint stripe of the surface, or a shadow's, is likelier.
+                    const bool weak = table.line(a).weak || table.line(b).weak || table.line(c).weak || table.line(e).weak;
+                    if (weak && borders > 0)
                         continue;
                     // Lines a and b must be joined by edges between c and e too.
                     if (table.cosAngle(c, e) <= 0.866f || borders > 1 || !table.connects(a, c, e) || !table.connects(b, c, e))

@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include <QBuffer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -70,7 +71,7 @@ double dumpBelow()
 void dumpScene(const scenes::Scene& scene, scenes::SceneClass sceneClass, int seed, const QPolygonF& found, double iou)
 {
     const QString dir = QString::fromLocal8Bit(qgetenv("WS_DETECTOR_BENCH_DUMP"));
-    if (dir.isEmpty())
+    if (dir.isEmpty() || !QDir().mkpath(dir))
         return;
     QImage picture = scene.image.copy();
     QPainter painter(&picture);

@@ -259,12 +259,6 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
 
     std::vector<Line> lines;
     std::array<int, kDirectionBins> perBin{};
-    auto duplicate = [&](const Line& candidate) {
-        // The same step (the same way up) close by.
-        return std::any_of(lines.begin(), lines.end(), [&](const Line& kept) {
-            return candidate.n.dot(kept.n) > std::cos(3.5f * float(CV_PI) / 180) && std::abs(candidate.rho - kept.rho) < 5;
-        });
-    };
     // At most a few lines of one direction, strong or weak.
     auto roomInDirection = [&](int t) {
         const int bin = (t % (thetas / 2)) * kDirectionBins / (thetas / 2);
@@ -282,7 +276,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
                 weak.push_back({candidate, peak.t});
             continue;
         }
-        if (duplicate(candidate) || !roomInDirection(peak.t))
+        if (nearAnyOf(candidate, lines) || !roomInDirection(peak.t))
             continue;
         lines.push_back(candidate);
         if (int(lines.size()) >= kMaxLines)
@@ -290,7 +284,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     }
     int weakKept = 0;
     for (auto& [candidate, t] : weak) {
-        if (weakKept >= kMaxWeakLines || duplicate(candidate))
+        if (weakKept >= kMaxWeakLines || nearAnyOf(candidate, lines))
             continue;
         measureSupport(candidate, edges, dx, dy);
         if (!holdsStretch(candidate, 3 * minVotes, 0.6f) || !roomInDirection(t))
@@ -300,6 +294,13 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
         ++weakKept;
     }
     return lines;
+}
+
+bool nearAnyOf(const Line& l, const std::vector<Line>& lines)
+{
+    const float sameWay = std::cos(3.5f * float(CV_PI) / 180);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const Line& k) { return l.n.dot(k.n) > sameWay && std::abs(l.rho - k.rho) < 5; });
 }
 
 bool intersect(const Line& a, const Line& b, cv::Point2f& out)

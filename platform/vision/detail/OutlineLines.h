@@ -53,6 +53,10 @@ private:
 
 Line makeLine(float rho, float theta);
 
+// Whether a line repeats one of `lines`: the same step (the same way up) close by, within a few
+// degrees and pixels.
+bool nearAnyOf(const Line& l, const std::vector<Line>& lines);
+
 // The colour gradient: per pixel, the Sobel gradient of the channel that changes most (CV_16S).
 void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy);
 

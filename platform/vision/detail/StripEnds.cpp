@@ -112,13 +112,6 @@ std::vector<Strip> facingSides(const std::vector<Line>& lines, int minLength, fl
     return strips;
 }
 
-bool nearAny(const Line& l, const std::vector<Line>& lines)
-{
-    const float sameWay = std::cos(3.5f * float(CV_PI) / 180);
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const Line& k) { return l.n.dot(k.n) > sameWay && std::abs(l.rho - k.rho) < 5; });
-}
-
 struct Vote {
     int bin, rho;
 };
@@ -204,7 +197,7 @@ void endPeaks(const std::vector<Vote>& votes, float psi, int minVotes, const std
     int kept = 0;
     for (const Peak& peak : peaks) {
         const Line l = makeLine(float(peak.r), psi + float(peak.bin - kReach) * float(CV_PI) / 180);
-        if (nearAny(l, lines) || nearAny(l, ends) || nearAny(l, out))
+        if (nearAnyOf(l, lines) || nearAnyOf(l, ends) || nearAnyOf(l, out))
             continue;
         out.push_back(l);
         if (++kept >= kPerEnd)

@@ -210,6 +210,54 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
     }
 }
 
+// A table ruled from edge to edge of a page on a surface of almost the paper's brightness: its
+// rules meet the paper's sides every few pixels of the reduced picture, and its outer rules run
+// along them, so that those sides are broken into short pieces and no line of their own. The page
+// is still found between the two sides the table does not touch, up to where they stop.
+TEST(DocumentDetector, FindsSidesThatATableRunsUpTo)
+{
+    struct Case {
+        const char* name;
+        QColor surface;
+        double outerRule; // the table's outer rules this far inside the paper's side; 0: none
+        double rowHeight;
+    };
+    const std::vector<Case> cases = {
+        {"rules to the edges on light grey", QColor(200, 200, 204), 0, 30},
+        {"outer rules along the edges on light grey", QColor(200, 200, 204), 3, 34},
+        {"outer rules along the edges on mid grey", QColor(150, 150, 152), 2, 30},
+    };
+    const QSize size(1280, 720);
+    const QRectF paper(0, 0, 400, 540);
+    QTransform placed;
+    placed.translate(620, 360).rotate(-9).translate(-paper.width() / 2, -paper.height() / 2);
+    const QPolygonF corners = placed.map(QPolygonF(paper));
+    for (const auto& c : cases) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(c.surface);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(placed);
+        p.fillRect(paper, QColor(232, 234, 226));
+        p.setPen(QPen(QColor(50, 50, 50), 3));
+        const double top = 70, bottom = paper.height() - 60;
+        for (double y = top; y <= bottom; y += c.rowHeight)
+            p.drawLine(QPointF(0, y), QPointF(paper.width(), y));
+        for (double x : {c.outerRule, paper.width() / 3, 2 * paper.width() / 3, paper.width() - c.outerRule})
+            if (x > 0 && x < paper.width())
+                p.drawLine(QPointF(x, top), QPointF(x, bottom));
+        p.setPen(QPen(QColor(40, 40, 40), 6));
+        for (double y = top + c.rowHeight / 2; y < bottom; y += c.rowHeight)
+            p.drawLine(QPointF(20, y), QPointF(80, y));
+        p.end();
+        SCOPED_TRACE(c.name);
+        const auto found = DocumentDetector().featuresInImage(image);
+        ASSERT_EQ(found.size(), 1);
+        const QPolygonF got = seenCorners(found.first(), size.height());
+        EXPECT_GE(scenes::jaccard(got, corners), 0.97);
+    }
+}
+
 // A long narrow strip whose long sides bow: each corner must be where the sides meet, not where a
 // straight line through a bowed side would put it (several pixels off); dark print close to a side
 // must not draw the side onto it.

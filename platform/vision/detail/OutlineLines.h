@@ -24,6 +24,7 @@ struct Line {
     bool border = false;
     bool stripEnd = false; // found between a narrow page's long sides (see StripEnds.h)
     bool weak = false; // too few votes for a line of its own, kept for a stretch on edges (see findLines)
+    bool join = false; // through where two facing sides stop (see SideEnds.h)
     int t0 = 0;
     std::vector<int> rising; // prefix counts
     std::vector<int> falling;

@@ -12,6 +12,7 @@
 #include "platform/vision/detail/OutlineAppearance.h"
 #include "platform/vision/detail/OutlineLines.h"
 #include "platform/vision/detail/OutlinePolish.h"
+#include "platform/vision/detail/SideEnds.h"
 #include "platform/vision/detail/StripEnds.h"
 
 namespace plat::vision_detail {
@@ -21,9 +22,17 @@ namespace {
 constexpr double kMinAreaShare = 0.06; // of the frame
 constexpr double kMaxAreaShare = 0.97;
 constexpr float kMinSideSupport = 0.5f; // share of a side on edges
+// A side through where two others stop needs less: print meeting the paper's edge breaks it up.
+constexpr float kMinJoinSupport = 0.3f;
 constexpr int kJudged = 100; // candidates judged by appearance
 constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
 constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
+
+// The least share of a side on edges.
+float minSupport(const Line& l)
+{
+    return l.join ? kMinJoinSupport : kMinSideSupport;
+}
 
 // The quad's corner angles all lie in a range a photographed page can have (about 53..127 degrees).
 bool plausibleAngles(const std::array<cv::Point2f, 4>& q)
@@ -106,7 +115,7 @@ public:
         if (t1 > t2)
             std::swap(t1, t2);
         const float inset = 0.04f * (t2 - t1);
-        return l.support(t1 + inset, t2 - inset) >= kMinSideSupport * (t2 - t1 - 2 * inset);
+        return l.support(t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
     }
     std::array<bool, 4> sidesOnFrame(const Candidate& c) const
     {
@@ -169,10 +178,10 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         const bool insideTowardsNormal = l.n.dot(centre) > l.rho;
         const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal);
         const float span = length - 2 * inset;
-        if (on < kMinSideSupport * span)
+        if (on < minSupport(l) * span)
             return std::nullopt;
         ++realSides;
-        clearSides += !l.weak && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
+        clearSides += !l.weak && !l.join && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
         score += on - (span - on);
         // A page's side ends at its corners; a line that runs on with edges beyond both ends is
         // a pattern of the surface (stripes, planks, a table's rules).
@@ -214,10 +223,12 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                     const int c = crossingBoth[ci], e = crossingBoth[ei];
                     const int borders = int(table.line(a).border) + int(table.line(b).border) + int(table.line(c).border) +
                         int(table.line(e).border);
-                    // An end found between a strip's sides closes it only with its other end
-                    // seen: a strip running out of the picture is as likely a stripe or a glare.
+                    // An end found between a strip's sides, or a side through where two others
+                    // stop, closes it only with its other end seen: a strip running out of the
+                    // picture is as likely a stripe or a glare.
                     const bool stripEnd = table.line(a).stripEnd || table.line(b).stripEnd || table.line(c).stripEnd ||
-                        table.line(e).stripEnd;
+                        table.line(e).stripEnd || table.line(a).join || table.line(b).join || table.line(c).join ||
+                        table.line(e).join;
                     if (stripEnd && borders > 0)
                         continue;
                     // Nor does a side too faint to be a line of its own close a page that runs
@@ -367,6 +378,8 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
         measureSupport(l, edges, dx, dy);
     const std::vector<Line> ends = stripEndLines(found, edges, dx, dy, minVotes, float(kMinAreaShare * w * h));
     found.insert(found.end(), ends.begin(), ends.end());
+    const std::vector<Line> joins = sideEndLines(found, edges, dx, dy, 2 * minVotes, float(kMinAreaShare * w * h));
+    found.insert(found.end(), joins.begin(), joins.end());
     const LineTable table(std::move(found), w, h);
 
     std::vector<Candidate> candidates = edgeCandidates(table, w, h);

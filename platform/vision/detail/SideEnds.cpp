@@ -1,0 +1,167 @@
+#include "platform/vision/detail/SideEnds.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plat::vision_detail {
+
+namespace {
+
+constexpr float kFacing = 0.97f; // least |cos| between the normals of two facing sides (about 14 degrees)
+constexpr int kMaxPairs = 6; // the strongest pairs of facing sides joined
+constexpr float kShift = 2; // pixels a join may move to where its edges lie
+constexpr int kDense = 5; // steps of which most must be on edges where a side's edges start or stop
+constexpr float kFrameMargin = 3; // pixels from the picture's edge within which a side runs out of it
+
+// Where the line's rising steps (brighter towards its normal) start and stop: the first and last
+// place where most of a few steps in a row lie on edges, so that a speck of another edge the line
+// passes does not count as its end.
+struct Ends {
+    float lo = 0, hi = 0;
+    int count = 0;
+};
+
+bool risingEnds(const Line& l, Ends& ends)
+{
+    const int steps = int(l.rising.size()) - 1;
+    if (l.border || steps < kDense)
+        return false;
+    const int need = kDense / 2 + 1;
+    int first = -1, last = -1;
+    for (int i = 0; i + kDense <= steps; ++i)
+        if (l.rising[size_t(i + kDense)] - l.rising[size_t(i)] >= need) {
+            if (first < 0)
+                first = i;
+            last = i + kDense;
+        }
+    if (first < 0)
+        return false;
+    ends = {float(l.t0 + first), float(l.t0 + last - 1), l.rising[size_t(last)] - l.rising[size_t(first)]};
+    return true;
+}
+
+struct Pair {
+    int a = 0, b = 0;
+    int strength = 0;
+};
+
+// The line through two points, its normal turned towards `inside`.
+Line through(cv::Point2f p, cv::Point2f q, cv::Point2f inside)
+{
+    const cv::Point2f d = q - p;
+    cv::Point2f n(-d.y, d.x);
+    n *= 1.0f / std::hypot(n.x, n.y);
+    if (n.dot(inside - p) < 0)
+        n = -n;
+    return makeLine(n.dot(p), std::atan2(n.y, n.x));
+}
+
+bool nearFrameEdge(cv::Point2f p, cv::Size size)
+{
+    return p.x < kFrameMargin || p.y < kFrameMargin || p.x > float(size.width - 1) - kFrameMargin ||
+        p.y > float(size.height - 1) - kFrameMargin;
+}
+
+// A join's support: the steps with an edge within a pixel across, whichever way the edge runs, for
+// either way up. Where print meets the paper's edge, the edges there run every which way; the ends
+// of rules meeting it at short intervals mark it as much as the short pieces of the edge between them.
+void measureEdgesAlong(Line& l, const cv::Mat& edges)
+{
+    const int count = int(l.rising.size()) - 1;
+    for (int i = 0; i < count; ++i) {
+        const cv::Point2f p = l.at(float(l.t0 + i));
+        bool on = false;
+        for (int k = -1; k <= 1 && !on; ++k) {
+            const int x = cvRound(p.x + l.n.x * float(k)), y = cvRound(p.y + l.n.y * float(k));
+            on = x >= 0 && y >= 0 && x < edges.cols && y < edges.rows && edges.at<uchar>(y, x);
+        }
+        l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (on ? 1 : 0);
+    }
+    l.falling = l.rising;
+}
+
+// The run ends place the join only to a pixel or two: of the lines parallel to it close by, the
+// one on most of the paper edge's own pieces (edges running its way) between p and q.
+Line bestSupported(const Line& l, cv::Point2f p, cv::Point2f q, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
+{
+    float t1 = l.d.dot(p), t2 = l.d.dot(q);
+    if (t1 > t2)
+        std::swap(t1, t2);
+    const float theta = std::atan2(l.n.y, l.n.x);
+    Line best = l;
+    float bestSupport = -1;
+    for (float shift = -kShift; shift <= kShift; shift += 0.5f) {
+        Line k = makeLine(l.rho + shift, theta);
+        measureSupport(k, edges, dx, dy);
+        const float on = k.support(t1, t2);
+        if (on > bestSupport) {
+            bestSupport = on;
+            best = std::move(k);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::vector<Line> sideEndLines(const std::vector<Line>& lines, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy,
+                               int minLength, float minArea)
+{
+    std::vector<Ends> ends(lines.size());
+    std::vector<char> long_(lines.size(), 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+        long_[i] = risingEnds(lines[i], ends[i]) && ends[i].count >= minLength &&
+            float(ends[i].count) >= 0.6f * (ends[i].hi - ends[i].lo);
+    std::vector<Pair> pairs;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (size_t j = i + 1; j < lines.size() && long_[i]; ++j) {
+            const Line& a = lines[i];
+            const Line& b = lines[j];
+            if (!long_[j] || a.n.dot(b.n) > -kFacing)
+                continue;
+            const cv::Point2f midA = a.at(0.5f * (ends[i].lo + ends[i].hi)), midB = b.at(0.5f * (ends[j].lo + ends[j].hi));
+            const float wa = b.n.dot(midA) - b.rho, wb = a.n.dot(midB) - a.rho;
+            if (wa < 4 || wb < 4)
+                continue;
+            float b1 = a.d.dot(b.at(ends[j].lo)), b2 = a.d.dot(b.at(ends[j].hi));
+            if (b1 > b2)
+                std::swap(b1, b2);
+            const float overlap = std::min(ends[i].hi, b2) - std::max(ends[i].lo, b1);
+            const float span = std::max(ends[i].hi, b2) - std::min(ends[i].lo, b1);
+            if (overlap < 0.6f * span || 0.5f * (wa + wb) * span < minArea)
+                continue;
+            pairs.push_back({int(i), int(j), std::min(ends[i].count, ends[j].count)});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return x.strength > y.strength; });
+    if (pairs.size() > size_t(kMaxPairs))
+        pairs.resize(size_t(kMaxPairs));
+
+    std::vector<Line> joins;
+    for (const Pair& pair : pairs) {
+        const Line& a = lines[size_t(pair.a)];
+        const Line& b = lines[size_t(pair.b)];
+        const Ends& ea = ends[size_t(pair.a)];
+        const Ends& eb = ends[size_t(pair.b)];
+        const cv::Point2f inside = (a.at(0.5f * (ea.lo + ea.hi)) + b.at(0.5f * (eb.lo + eb.hi))) * 0.5f;
+        // b runs the other way: its end nearer to where a starts is the one across from it.
+        const cv::Point2f bLo = b.at(eb.lo), bHi = b.at(eb.hi);
+        for (const float at : {ea.lo, ea.hi}) {
+            const cv::Point2f p = a.at(at);
+            const cv::Point2f q = std::abs(a.d.dot(bLo) - at) < std::abs(a.d.dot(bHi) - at) ? bLo : bHi;
+            // A side stopping at the picture's edge runs out of it: no end of the page there.
+            if (nearFrameEdge(p, edges.size()) || nearFrameEdge(q, edges.size()))
+                continue;
+            Line l = through(p, q, inside);
+            if (std::abs(l.d.dot(a.d)) > 0.5f || nearAnyOf(l, lines) || nearAnyOf(l, joins))
+                continue;
+            l = bestSupported(l, p, q, edges, dx, dy);
+            measureEdgesAlong(l, edges);
+            l.join = true;
+            joins.push_back(std::move(l));
+        }
+    }
+    return joins;
+}
+
+} // namespace plat::vision_detail

@@ -22,13 +22,12 @@ namespace {
 constexpr double kMinAreaShare = 0.06; // of the frame
 constexpr double kMaxAreaShare = 0.97;
 constexpr float kMinSideSupport = 0.5f; // share of a side on edges
-// A side through where two others stop needs less: print meeting the paper's edge breaks it up.
-constexpr float kMinJoinSupport = 0.3f;
 constexpr int kJudged = 100; // candidates judged by appearance
 constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
 constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
 
-// The least share of a side on edges.
+// The least share of a side on edges; a side through where two others stop needs less: print
+// meeting the paper's edge breaks it up.
 float minSupport(const Line& l)
 {
     return l.join ? kMinJoinSupport : kMinSideSupport;

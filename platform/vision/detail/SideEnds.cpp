@@ -90,7 +90,7 @@ Line bestSupported(const Line& l, cv::Point2f p, cv::Point2f q, const cv::Mat& e
     const float theta = std::atan2(l.n.y, l.n.x);
     Line best = l;
     float bestSupport = -1;
-    for (float shift = -kShift; shift <= kShift; shift += 0.5f) {
+    for (float shift = -kShift; shift <= kShift; shift += 1.0f) {
         Line k = makeLine(l.rho + shift, theta);
         measureSupport(k, edges, dx, dy);
         const float on = k.support(t1, t2);
@@ -157,6 +157,12 @@ std::vector<Line> sideEndLines(const std::vector<Line>& lines, const cv::Mat& ed
                 continue;
             l = bestSupported(l, p, q, edges, dx, dy);
             measureEdgesAlong(l, edges);
+            // One too bare between the corners it would join cannot be a side: left out of the search.
+            float t1 = l.d.dot(p), t2 = l.d.dot(q);
+            if (t1 > t2)
+                std::swap(t1, t2);
+            if (l.support(t1, t2) < kMinJoinSupport * (t2 - t1))
+                continue;
             l.join = true;
             joins.push_back(std::move(l));
         }

@@ -10,6 +10,10 @@
 
 namespace plat::vision_detail {
 
+// The least share on edges (of any direction: see the .cpp) of a side joining where two others
+// stop (below).
+constexpr float kMinJoinSupport = 0.3f;
+
 // Lines joining where the edges of two facing lines stop (two long, roughly parallel lines, each
 // stepping up towards the other, along the same stretch, the band between them at least `minArea`
 // large): a page's side between two of its sides. Print that meets the paper's edge at short

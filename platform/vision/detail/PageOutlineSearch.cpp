@@ -161,9 +161,6 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         std::min(cv::norm(cand.corners[1] - cand.corners[2]), cv::norm(cand.corners[3] - cand.corners[0])));
     if (std::min(width, height) < 0.2f * std::max(width, height))
         return std::nullopt;
-    const cv::Point2d corners[4] = {cand.corners[0], cand.corners[1], cand.corners[2], cand.corners[3]};
-    if (!isConvexQuad(corners) || !plausibleAngles(cand.corners))
-        return std::nullopt;
 
     double score = 0;
     int runsOn = 0, realSides = 0, clearSides = 0;
@@ -199,6 +196,10 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     if (clearSides < std::min(realSides, kMinClearSides))
         return std::nullopt;
     if (score <= 0 || runsOn >= 2)
+        return std::nullopt;
+    // The shape last: it takes the most work and hardly ever fails once the sides lie on edges.
+    const cv::Point2d corners[4] = {cand.corners[0], cand.corners[1], cand.corners[2], cand.corners[3]};
+    if (!isConvexQuad(corners) || !plausibleAngles(cand.corners))
         return std::nullopt;
     cand.edgeScore = score;
     return cand;

@@ -151,6 +151,16 @@ void addBytes(const uchar* bytes, quint16* sums, int count)
         sums[i] = quint16(sums[i] + bytes[i]);
 }
 
+// sums[i] = first[i] + second[i]: the first two rows of a block at once, with no clearing before.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void sumBytes(const uchar* first, const uchar* second, quint16* sums, int count)
+{
+    for (int i = 0; i < count; ++i)
+        sums[i] = quint16(first[i] + second[i]);
+}
+
 // The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
 // block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
 // of a block are first added byte by byte (a loop the compiler vectorises), then the columns.
@@ -162,8 +172,11 @@ cv::Mat reducedBgr(const QImage& image, int factor)
     std::vector<quint16> rows(size_t(bytes), 0);
     const float perPixel = 1.0f / float(factor * factor);
     for (int y = 0; y < h; ++y) {
-        std::fill(rows.begin(), rows.end(), quint16(0));
-        for (int r = 0; r < factor; ++r)
+        if (factor == 1)
+            std::fill(rows.begin(), rows.end(), quint16(0));
+        else
+            sumBytes(image.constScanLine(y * factor), image.constScanLine(y * factor + 1), rows.data(), bytes);
+        for (int r = factor == 1 ? 0 : 2; r < factor; ++r)
             addBytes(image.constScanLine(y * factor + r), rows.data(), bytes);
         uchar* o = out.ptr<uchar>(y);
         const quint16* acc = rows.data();

@@ -98,6 +98,16 @@ bool holdsStretch(const Line& l, int length, float share)
     return false;
 }
 
+// Whether any of `count` vote counts reaches `least`: a loop without early exit, which the compiler
+// vectorises, to pass over the many cells of the accumulator with few votes.
+bool anyAtLeast(const int* counts, int count, int least)
+{
+    int most = 0;
+    for (int i = 0; i < count; ++i)
+        most = std::max(most, counts[i]);
+    return most >= least;
+}
+
 } // namespace
 
 // The edge map: Canny edges at thresholds suited to the picture's texture. Where they lie below
@@ -238,8 +248,14 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     };
     const int weakVotes = minVotes / 2;
     std::vector<Peak> peaks;
+    constexpr int kBlock = 16; // cells checked at once for any vote count worth a look
     for (int t = 0; t < thetas; ++t)
         for (int r = 1; r < rhos - 1; ++r) {
+            if ((r - 1) % kBlock == 0 && r - 1 + kBlock <= rhos - 2 &&
+                !anyAtLeast(&votes[size_t(t * rhos + r)], kBlock, weakVotes)) {
+                r += kBlock - 1;
+                continue;
+            }
             const int v = votes[size_t(t * rhos + r)];
             if (v < weakVotes)
                 continue;

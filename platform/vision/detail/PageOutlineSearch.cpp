@@ -80,6 +80,7 @@ public:
         crosses_.assign(size_t(n_ * n_), 0);
         cosines_.resize(size_t(n_ * n_));
         along_.assign(size_t(n_ * n_), 0.0f);
+        connected_.assign(size_t(n_) * size_t(n_) * size_t(n_), -1);
         for (int i = 0; i < n_; ++i)
             for (int j = 0; j < n_; ++j)
                 cosines_[index(i, j)] = std::abs(lines_[size_t(i)].n.dot(lines_[size_t(j)].n));
@@ -104,17 +105,14 @@ public:
     bool crosses(int i, int j) const { return crosses_[index(i, j)] != 0; }
     cv::Point2f crossing(int i, int j) const { return crossing_[index(i, j)]; }
     // Whether line k, between where lines i and j cross it, lies on edges for at least the least
-    // share a side needs (the frame's sides always do).
+    // share a side needs (the frame's sides always do). The enumeration of candidates asks this of
+    // the same three lines many times over: each answer is worked out once.
     bool connects(int k, int i, int j) const
     {
-        const Line& l = line(k);
-        if (l.border)
-            return true;
-        float t1 = along_[index(k, i)], t2 = along_[index(k, j)];
-        if (t1 > t2)
-            std::swap(t1, t2);
-        const float inset = 0.04f * (t2 - t1);
-        return l.support(t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
+        signed char& known = connected_[(size_t(k) * size_t(n_) + size_t(std::min(i, j))) * size_t(n_) + size_t(std::max(i, j))];
+        if (known < 0)
+            known = onEdgesBetween(k, i, j) ? 1 : 0;
+        return known != 0;
     }
     std::array<bool, 4> sidesOnFrame(const Candidate& c) const
     {
@@ -127,6 +125,18 @@ public:
 private:
     size_t index(int i, int j) const { return size_t(i * n_ + j); }
 
+    bool onEdgesBetween(int k, int i, int j) const
+    {
+        const Line& l = line(k);
+        if (l.border)
+            return true;
+        float t1 = along_[index(k, i)], t2 = along_[index(k, j)];
+        if (t1 > t2)
+            std::swap(t1, t2);
+        const float inset = 0.04f * (t2 - t1);
+        return l.support(t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
+    }
+
     std::vector<Line> lines_;
     int firstBorder_ = 0;
     int n_ = 0;
@@ -134,6 +144,7 @@ private:
     std::vector<char> crosses_;
     std::vector<float> cosines_;
     std::vector<float> along_; // where line j crosses line i, as a position along line i
+    mutable std::vector<signed char> connected_; // connects(k, i, j) by k, then i < j; -1 until asked
 };
 
 // The quad on lines a and b (roughly parallel) and c and e (crossing both), scored by its edges;
@@ -147,18 +158,16 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     for (const auto& pt : cand.corners)
         if (pt.x < -margin || pt.y < -margin || pt.x > float(w - 1) + margin || pt.y > float(h - 1) + margin)
             return std::nullopt;
+    // The cheaper test first: most quads fail one of these two.
+    const double frameArea = double(w) * h;
+    const double quadArea = area(cand.corners);
+    if (quadArea < kMinAreaShare * frameArea || quadArea > kMaxAreaShare * frameArea)
+        return std::nullopt;
     // Not a strip: the shorter pair of sides is at least a fifth of the longer one.
     const float width = float(std::min(cv::norm(cand.corners[0] - cand.corners[1]), cv::norm(cand.corners[2] - cand.corners[3])));
     const float height = float(
         std::min(cv::norm(cand.corners[1] - cand.corners[2]), cv::norm(cand.corners[3] - cand.corners[0])));
     if (std::min(width, height) < 0.2f * std::max(width, height))
-        return std::nullopt;
-    const double frameArea = double(w) * h;
-    const double quadArea = area(cand.corners);
-    if (quadArea < kMinAreaShare * frameArea || quadArea > kMaxAreaShare * frameArea)
-        return std::nullopt;
-    const cv::Point2d corners[4] = {cand.corners[0], cand.corners[1], cand.corners[2], cand.corners[3]};
-    if (!isConvexQuad(corners) || !plausibleAngles(cand.corners))
         return std::nullopt;
 
     double score = 0;
@@ -195,6 +204,10 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     if (clearSides < std::min(realSides, kMinClearSides))
         return std::nullopt;
     if (score <= 0 || runsOn >= 2)
+        return std::nullopt;
+    // The shape last: it takes the most work and hardly ever fails once the sides lie on edges.
+    const cv::Point2d corners[4] = {cand.corners[0], cand.corners[1], cand.corners[2], cand.corners[3]};
+    if (!isConvexQuad(corners) || !plausibleAngles(cand.corners))
         return std::nullopt;
     cand.edgeScore = score;
     return cand;

@@ -79,6 +79,33 @@ bool looksLikeOutside(const cv::Vec3f& c, const std::array<std::vector<std::pair
     return false;
 }
 
+// The colours a few pixels outside the quad's sides, where that lies within the picture.
+std::vector<cv::Vec3f> coloursJustOutside(const std::array<cv::Point2f, 4>& q, const cv::Mat& bgr)
+{
+    constexpr int samples = 8;
+    constexpr float away = 3;
+    const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+    std::vector<cv::Vec3f> colours;
+    for (size_t s = 0; s < 4; ++s) {
+        const cv::Point2f a = q[s], b = q[(s + 1) % 4];
+        cv::Point2f n(-(b - a).y, (b - a).x);
+        n /= std::max(1e-3f, std::hypot(n.x, n.y));
+        if (n.dot(centre - (a + b) * 0.5f) > 0)
+            n = -n;
+        for (int i = 0; i < samples; ++i) {
+            const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples) + n * away;
+            if (p.x >= 0 && p.y >= 0 && p.x <= float(bgr.cols - 1) && p.y <= float(bgr.rows - 1))
+                colours.push_back(colourAt(bgr, p));
+        }
+    }
+    return colours;
+}
+
+bool nearAny(const cv::Vec3f& c, const std::vector<cv::Vec3f>& colours)
+{
+    return std::any_of(colours.begin(), colours.end(), [&](const cv::Vec3f& o) { return difference(c, o) < 16; });
+}
+
 } // namespace
 
 // The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
@@ -253,9 +280,11 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     // The same paper, not merely a light surface of much its colour: the paper's edge is a visible
     // step, so what lies beyond it differs by more than this.
     constexpr float kSamePaper = 24;
+    constexpr double kPaperAmongPrint = 0.15;
     const std::vector<cv::Point2f> innerContour(inner.begin(), inner.end());
+    const std::vector<cv::Vec3f> beyondOuter = coloursJustOutside(outer, bgr);
     constexpr int grid = 16;
-    int between = 0, paperBetween = 0;
+    int between = 0, paperBetween = 0, printBetween = 0;
     for (int j = 0; j < grid; ++j)
         for (int i = 0; i < grid; ++i) {
             const cv::Point2f p = gridPoint(outer, (float(i) + 0.5f) / grid, (float(j) + 0.5f) / grid);
@@ -263,11 +292,19 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
             if (cv::pointPolygonTest(innerContour, p, true) > -1.0)
                 continue;
             ++between;
-            paperBetween += difference(colourAt(bgr, p), paper) < kSamePaper ? 1 : 0;
+            const cv::Vec3f c = colourAt(bgr, p);
+            if (difference(c, paper) < kSamePaper)
+                ++paperBetween;
+            else
+                printBetween += inkOn(c, paper) && !nearAny(c, beyondOuter) ? 1 : 0;
         }
     if (between < grid)
         return -1;
-    return double(paperBetween) / between;
+    // Dense print (lines of text, blurred together on the reduced picture) covers much of the
+    // paper; it counts with the paper where the paper itself still shows between it and it does not
+    // look like the surface just outside the outer quad (a darker table of the paper's hue).
+    const double paperShare = double(paperBetween) / between;
+    return paperShare >= kPaperAmongPrint ? double(paperBetween + printBetween) / between : paperShare;
 }
 
 } // namespace plat::vision_detail

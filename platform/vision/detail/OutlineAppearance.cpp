@@ -13,6 +13,8 @@ constexpr int kDarkerSidesAllowed = 1; // sides where the outside may look light
 constexpr float kLeastOutsideReach = 1.5f; // pixels; nearer the side, the smoothing mixes both sides
 constexpr float kStep = 12; // the least colour difference seen as a step across a side
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
+constexpr float kMuchLighter = 1.35f; // times the paper's brightness
+constexpr int kMostLighterShare = 12; // per cent of the inside
 
 // How far a colour's chromaticity lies from grey.
 float saturation(const cv::Vec3f& c)
@@ -42,12 +44,29 @@ float reachWithin(cv::Point2f p, cv::Point2f dir, int w, int h, float reach)
     return reach;
 }
 
+// Whether two colours differ in brightness alone (as the same paper does under other light).
+bool sameChromaticity(const cv::Vec3f& c, const cv::Vec3f& paper)
+{
+    const float sc = c[0] + c[1] + c[2] + 30, sp = paper[0] + paper[1] + paper[2] + 30;
+    for (int ch = 0; ch < 3; ++ch)
+        if (std::abs(c[ch] / sc - paper[ch] / sp) > 0.04f)
+            return false;
+    return true;
+}
+
 // Whether a colour can be dark print on the paper: darker, and no more coloured (the spread over
 // the channels, which does not count dark greys as coloured).
 bool greyPrint(const cv::Vec3f& c, const cv::Vec3f& paper)
 {
     auto spread = [](const cv::Vec3f& v) { return std::max({v[0], v[1], v[2]}) - std::min({v[0], v[1], v[2]}); };
     return luminance(c) < luminance(paper) && spread(c) <= spread(paper) + 12;
+}
+
+// Whether a colour is much lighter than the paper and of another hue: not the same paper in
+// brighter light.
+bool muchLighter(const cv::Vec3f& c, const cv::Vec3f& paper)
+{
+    return luminance(c) > kMuchLighter * luminance(paper) + 12 && !sameChromaticity(c, paper);
 }
 
 // Whether a colour is close to one seen just outside a side (the pairs hold inside and outside).
@@ -58,6 +77,33 @@ bool looksLikeOutside(const cv::Vec3f& c, const std::array<std::vector<std::pair
             if (difference(c, out) < 16)
                 return true;
     return false;
+}
+
+// The colours a few pixels outside the quad's sides, where that lies within the picture.
+std::vector<cv::Vec3f> coloursJustOutside(const std::array<cv::Point2f, 4>& q, const cv::Mat& bgr)
+{
+    constexpr int samples = 8;
+    constexpr float away = 3;
+    const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+    std::vector<cv::Vec3f> colours;
+    for (size_t s = 0; s < 4; ++s) {
+        const cv::Point2f a = q[s], b = q[(s + 1) % 4];
+        cv::Point2f n(-(b - a).y, (b - a).x);
+        n /= std::max(1e-3f, std::hypot(n.x, n.y));
+        if (n.dot(centre - (a + b) * 0.5f) > 0)
+            n = -n;
+        for (int i = 0; i < samples; ++i) {
+            const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples) + n * away;
+            if (p.x >= 0 && p.y >= 0 && p.x <= float(bgr.cols - 1) && p.y <= float(bgr.rows - 1))
+                colours.push_back(colourAt(bgr, p));
+        }
+    }
+    return colours;
+}
+
+bool nearAny(const cv::Vec3f& c, const std::vector<cv::Vec3f>& colours)
+{
+    return std::any_of(colours.begin(), colours.end(), [&](const cv::Vec3f& o) { return difference(c, o) < 16; });
 }
 
 } // namespace
@@ -86,11 +132,7 @@ bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest)
     const float lc = luminance(c), lp = std::max(1.0f, luminance(paper));
     if (lc < darkest * lp || lc > 1.6f * lp)
         return false;
-    const float sc = c[0] + c[1] + c[2] + 30, sp = paper[0] + paper[1] + paper[2] + 30;
-    for (int ch = 0; ch < 3; ++ch)
-        if (std::abs(c[ch] / sc - paper[ch] / sp) > 0.04f)
-            return false;
-    return true;
+    return sameChromaticity(c, paper);
 }
 
 // Whether a colour can be print on the paper: darker, of the paper's hue, no more saturated (ink
@@ -205,7 +247,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     const double evenShare = double(even) / total;
     if (evenShare < 0.5)
         return 0;
-    int paperInside = 0, surfaceInside = 0;
+    int paperInside = 0, surfaceInside = 0, lighterInside = 0;
     constexpr int grid = 8;
     for (int j = 0; j < grid; ++j)
         for (int i = 0; i < grid; ++i) {
@@ -216,12 +258,18 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                 ++paperInside;
             else if (!greyPrint(c, paper))
                 surfaceInside += looksLikeOutside(c, pairs) ? 1 : 0;
+            lighterInside += muchLighter(c, paper) ? 1 : 0;
         }
     if (paperInside * 100 < 45 * grid * grid)
         return 0;
     // Much of what is neither paper nor print looks like what lies outside: the candidate is a
     // part of a pattern (the light bands of a checked cloth round its dark squares), not a page.
     if (surfaceInside * 100 > 20 * grid * grid)
+        return 0;
+    // Paper is the lightest thing on the page: a candidate holding a good part of something much
+    // lighter than its own "paper" is a stretch of the surface round a page lying on it (planks
+    // round a sheet, a shadow over part of one).
+    if (lighterInside * 100 > kMostLighterShare * grid * grid)
         return 0;
     return (0.4 + 0.6 * evenShare) * (contrastSum / std::max(1, realSides));
 }
@@ -232,9 +280,11 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     // The same paper, not merely a light surface of much its colour: the paper's edge is a visible
     // step, so what lies beyond it differs by more than this.
     constexpr float kSamePaper = 24;
+    constexpr double kPaperAmongPrint = 0.15;
     const std::vector<cv::Point2f> innerContour(inner.begin(), inner.end());
+    const std::vector<cv::Vec3f> beyondOuter = coloursJustOutside(outer, bgr);
     constexpr int grid = 16;
-    int between = 0, paperBetween = 0;
+    int between = 0, paperBetween = 0, printBetween = 0;
     for (int j = 0; j < grid; ++j)
         for (int i = 0; i < grid; ++i) {
             const cv::Point2f p = gridPoint(outer, (float(i) + 0.5f) / grid, (float(j) + 0.5f) / grid);
@@ -242,11 +292,19 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
             if (cv::pointPolygonTest(innerContour, p, true) > -1.0)
                 continue;
             ++between;
-            paperBetween += difference(colourAt(bgr, p), paper) < kSamePaper ? 1 : 0;
+            const cv::Vec3f c = colourAt(bgr, p);
+            if (difference(c, paper) < kSamePaper)
+                ++paperBetween;
+            else
+                printBetween += inkOn(c, paper) && !nearAny(c, beyondOuter) ? 1 : 0;
         }
     if (between < grid)
         return -1;
-    return double(paperBetween) / between;
+    // Dense print (lines of text, blurred together on the reduced picture) covers much of the
+    // paper; it counts with the paper where the paper itself still shows between it and it does not
+    // look like the surface just outside the outer quad (a darker table of the paper's hue).
+    const double paperShare = double(paperBetween) / between;
+    return paperShare >= kPaperAmongPrint ? double(paperBetween + printBetween) / between : paperShare;
 }
 
 } // namespace plat::vision_detail

@@ -29,7 +29,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                        cv::Vec3f& paper);
 
 // The share of what lies inside `outer` but outside `inner` (a quad within it) that looks like
-// the paper; -1 when too little of it lies outside `inner` to tell.
+// the paper or print on it; -1 when too little of it lies outside `inner` to tell.
 double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
                          const cv::Vec3f& paper);
 

@@ -191,13 +191,16 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         ++realSides;
         clearSides += !l.weak && !l.join && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
         score += on - (span - on);
-        // A page's side ends at its corners; a line that runs on with edges beyond both ends is
-        // a pattern of the surface (stripes, planks, a table's rules).
+        // A page's side ends at its corners; a line that runs on beyond both ends with the same
+        // step is a pattern of the surface (stripes, planks, a table's rules). The grain of a
+        // table lying nearly along a page's side lends it edges of either step, not this one.
         const float reachOut = 0.15f * length;
         score -= l.support(t1 - reachOut, t1 - 0.5f * inset) + l.support(t2 + 0.5f * inset, t2 + reachOut);
         const float farOut = 0.4f * length;
-        runsOn += l.support(t1 - farOut, t1 - inset) > 0.35f * farOut && l.support(t2 + inset, t2 + farOut) > 0.35f * farOut ? 1
-                                                                                                                             : 0;
+        runsOn += l.stepSupport(t1 - farOut, t1 - inset, insideTowardsNormal) > 0.35f * farOut &&
+                l.stepSupport(t2 + inset, t2 + farOut, insideTowardsNormal) > 0.35f * farOut
+            ? 1
+            : 0;
     }
     // Faint edges may make up a side that hardly stands out from a table of the paper's
     // brightness, but a page stands out clearly on at least two sides.
@@ -260,11 +263,45 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
     return candidates;
 }
 
+// The mean colour on both sides of line l (two pixels off it) between t1 and t2, within the picture.
+cv::Vec3f colourBeside(const Line& l, float t1, float t2, const cv::Mat& smooth)
+{
+    cv::Vec3f sum(0, 0, 0);
+    int count = 0;
+    constexpr int samples = 12;
+    for (int i = 0; i < samples; ++i) {
+        const cv::Point2f p = l.at(t1 + (t2 - t1) * (float(i) + 0.5f) / samples);
+        for (const float off : {-2.0f, 2.0f}) {
+            const cv::Point2f q = p + l.n * off;
+            if (q.x < 0 || q.y < 0 || q.x > float(smooth.cols - 1) || q.y > float(smooth.rows - 1))
+                continue;
+            sum += colourAt(smooth, q);
+            ++count;
+        }
+    }
+    return count > 0 ? sum / float(count) : sum;
+}
+
+// Whether line l looks the same beside it inside the candidate as beside it outside: a pattern
+// that runs on under the candidate. Print on a page that lines up with a stripe of the table
+// beyond it has the paper beside it inside, and the table outside.
+bool sameBesideInAndOut(const Line& l, float t1, float t2, float out, const cv::Mat& smooth)
+{
+    constexpr float kOtherSurface = 24;
+    const float lo = std::max(t1 - out, float(l.t0)), hi = std::min(t2 + out, float(l.t0 + int(l.rising.size()) - 1));
+    const cv::Vec3f inside = colourBeside(l, t1 + 0.1f * (t2 - t1), t2 - 0.1f * (t2 - t1), smooth);
+    const float before = t1 - lo, after = hi - t2;
+    if (before < 2 && after < 2)
+        return true;
+    const cv::Vec3f outside = before >= after ? colourBeside(l, lo, t1, smooth) : colourBeside(l, t2, hi, smooth);
+    return difference(inside, outside) < kOtherSurface;
+}
+
 // Whether a line of edges crosses the candidate from side to side, parallel to two of its sides,
 // right up to them and running on outside (for at least `minReach`, so that the print of a narrow
 // page does not count for it): a pattern (stripes, planks, tiles), not a page, whose rules and text
 // lines stop short of its edges.
-bool cutAcross(const LineTable& table, const Candidate& cand, float minReach)
+bool cutAcross(const LineTable& table, const Candidate& cand, float minReach, const cv::Mat& smooth)
 {
     auto between = [](cv::Point2f p, cv::Point2f a, cv::Point2f b) {
         const cv::Point2f ab = b - a;
@@ -306,7 +343,7 @@ bool cutAcross(const LineTable& table, const Candidate& cand, float minReach)
                 const float inFrame = std::min(outTo, float(l.t0 + int(l.rising.size()) - 1)) - std::max(outFrom, float(l.t0));
                 return inFrame < std::min(0.3f * out, kSeenRunningOn) || l.support(outFrom, outTo) >= 0.5f * inFrame;
             };
-            if (runsOn(t1 - out, t1 - inset) && runsOn(t2 + inset, t2 + out))
+            if (runsOn(t1 - out, t1 - inset) && runsOn(t2 + inset, t2 + out) && sameBesideInAndOut(l, t1, t2, out, smooth))
                 return true;
         }
     }
@@ -404,7 +441,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
     const Candidate* best = nullptr;
     for (size_t i = 0; i < judged; ++i) {
         Candidate& cand = candidates[i];
-        if (cutAcross(table, cand, 0.04f * float(std::max(w, h))))
+        if (cutAcross(table, cand, 0.04f * float(std::max(w, h)), smooth))
             continue;
         cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
         if (cand.score > 0 && (!best || cand.score > best->score))

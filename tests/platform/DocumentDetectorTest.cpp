@@ -313,6 +313,43 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
     }
 }
 
+// A light page on a white table half in shadow, the shadow's border crossing two of its sides:
+// in the shadow those sides step up towards the paper, in the light the table is the lighter and
+// they step down. The page is still found, and its outline is the paper's.
+TEST(DocumentDetector, FindsAPageWhoseSidesRunFromShadowIntoATableLighterThanThePaper)
+{
+    struct Case {
+        const char* name;
+        QPolygonF shadow;
+        QPolygonF corners;
+    };
+    const std::vector<Case> cases = {
+        {"shadow-on-the-left", QPolygonF{QPointF(0, 0), QPointF(1100, 0), QPointF(600, 720), QPointF(0, 720)},
+         QPolygonF{QPointF(400, 120), QPointF(860, 130), QPointF(850, 620), QPointF(410, 610)}},
+        {"shadow-on-the-right", QPolygonF{QPointF(1280, 0), QPointF(180, 0), QPointF(680, 720), QPointF(1280, 720)},
+         QPolygonF{QPointF(420, 130), QPointF(880, 120), QPointF(870, 610), QPointF(430, 620)}},
+    };
+    DocumentDetector detector;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(1280, 720, QImage::Format_RGB32);
+        image.fill(QColor(245, 245, 245));
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(150, 150, 150));
+            p.drawPolygon(c.shadow);
+            p.setBrush(QColor(215, 215, 211));
+            p.drawPolygon(c.corners);
+        }
+        const auto found = detector.featuresInImage(image);
+        saveOutlined(scenes::Scene{image, true, c.corners, c.corners}, found, QStringLiteral("detector-%1").arg(c.name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_GE(scenes::jaccard(seenCorners(found.first(), image.height()), c.corners), 0.97);
+    }
+}
+
 TEST(DocumentDetector, FindsNothingWhereThereIsNoPage)
 {
     DocumentDetector detector;

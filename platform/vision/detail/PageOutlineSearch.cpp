@@ -25,6 +25,8 @@ constexpr float kMinSideSupport = 0.5f; // share of a side on edges
 constexpr int kJudged = 100; // candidates judged by appearance
 constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
 constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
+// The weight of steps down towards the inside in a side's support (see edgeCandidate).
+constexpr float kDarkerPaperWeight = 0.5f;
 
 // The least share of a side on edges; a side through where two others stop needs less: print
 // meeting the paper's edge breaks it up.
@@ -52,6 +54,17 @@ double area(const std::array<cv::Point2f, 4>& q)
     for (int i = 0; i < 4; ++i)
         a += double(q[i].x) * q[(i + 1) % 4].y - double(q[(i + 1) % 4].x) * q[i].y;
     return std::abs(a) / 2;
+}
+
+// Supported length of the line between t1 < t2 by steps of either way up: along a page's side
+// the paper may be lighter than what it lies on in one stretch and darker in another (a shadow's
+// border crossing the side, a light table lit more brightly at one end).
+// A join counts edges of either way up already, in both of its step counts.
+float eitherWaySupport(const Line& l, float t1, float t2)
+{
+    if (l.join)
+        return l.support(t1, t2);
+    return l.stepSupport(t1, t2, true) + l.stepSupport(t1, t2, false);
 }
 
 struct Candidate {
@@ -134,7 +147,7 @@ private:
         if (t1 > t2)
             std::swap(t1, t2);
         const float inset = 0.04f * (t2 - t1);
-        return l.support(t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
+        return eitherWaySupport(l, t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
     }
 
     std::vector<Line> lines_;
@@ -182,9 +195,13 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
             std::swap(t1, t2);
         const float length = t2 - t1;
         const float inset = 0.04f * length;
-        // Paper is lighter than what it lies on: only steps up towards the inside count.
+        // Paper is mostly lighter than what it lies on: steps up towards the inside count in full.
+        // On a light table a stretch of a side may step down instead (the table lit more brightly
+        // there); those steps count at half weight, so that a side stepping the other way all
+        // along must lie on edges nearly everywhere to count. A join counts either way up already.
         const bool insideTowardsNormal = l.n.dot(centre) > l.rho;
-        const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal);
+        const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal) +
+            (l.join ? 0.0f : kDarkerPaperWeight * l.stepSupport(t1 + inset, t2 - inset, !insideTowardsNormal));
         const float span = length - 2 * inset;
         if (on < minSupport(l) * span)
             return std::nullopt;

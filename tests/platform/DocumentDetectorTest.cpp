@@ -87,6 +87,26 @@ QImage quadPicture(QSize size, const QPolygonF& corners, double bow = 0, double 
     return image;
 }
 
+// A soft grey shadow cast on a light table, its rim darker than its middle: its sides step up
+// towards a lighter inside as a page's do.
+QImage shadowOnLightTable(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(214, 214, 210));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(112, 112, 110));
+        p.drawPolygon(QPolygonF{{300, 140}, {760, 170}, {730, 560}, {270, 520}});
+        p.setBrush(QColor(150, 150, 148));
+        p.drawPolygon(QPolygonF{{318, 158}, {742, 186}, {714, 542}, {290, 504}});
+    }
+    // Softened as a shadow is.
+    return image.scaled(size / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 // A few scenes of every class; the detector benchmark measures the larger set.
@@ -363,6 +383,23 @@ TEST(DocumentDetector, FindsNothingWhereThereIsNoPage)
             wrongFinds.push_back(seed);
     }
     EXPECT_EQ(wrongFinds, std::vector<int>{}) << "seeds with a wrong find, of " << scenesTried;
+}
+
+// Things on a desk that offer four sides stepping up towards a lighter inside, but are no page.
+TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
+{
+    struct Case {
+        const char* name;
+        QImage image;
+    };
+    const std::vector<Case> cases = {{"shadow", shadowOnLightTable(QSize(1280, 720))}};
+    DocumentDetector detector;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = detector.featuresInImage(c.image);
+        saveOutlined(scenes::Scene{c.image, false, {}, {}}, found, QStringLiteral("detector-no-page-%1").arg(c.name));
+        EXPECT_TRUE(found.isEmpty());
+    }
 }
 
 TEST(DocumentDetector, NamesCornersAsSeenWithTheOriginAtTheBottomLeft)

@@ -106,6 +106,26 @@ bool nearAny(const cv::Vec3f& c, const std::vector<cv::Vec3f>& colours)
     return std::any_of(colours.begin(), colours.end(), [&](const cv::Vec3f& o) { return difference(c, o) < 16; });
 }
 
+// What lies a little further out beyond the sides (past a rim or a line along them), each with the
+// paper just inside at the same place.
+using FarSamples = std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>; // inside, far outside
+
+// Whether the surroundings a little way out from the sides are clearly lighter than the inside on
+// nearly every side: a shadow cast on a light table, whose darker rim steps up towards its inside
+// as a page's edge does; a page is lighter than what it lies on.
+bool lighterBeyondRim(const FarSamples& far, int realSides)
+{
+    constexpr float kLighter = 20; // luminance
+    int lighterSides = 0;
+    for (const auto& side : far) {
+        int lighter = 0;
+        for (const auto& [in, out] : side)
+            lighter += luminance(out) > luminance(in) + kLighter ? 1 : 0;
+        lighterSides += !side.empty() && lighter * 2 > int(side.size()) ? 1 : 0;
+    }
+    return lighterSides > kDarkerSidesAllowed && lighterSides >= realSides - kDarkerSidesAllowed;
+}
+
 } // namespace
 
 // The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
@@ -163,6 +183,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     constexpr int samples = 16;
     std::array<std::vector<cv::Vec3f>, 4> inside;
     std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
+    FarSamples far;
     int realSides = 0, lighterSides = 0, deepSamples = 0, deepPaper = 0;
     double contrastSum = 0;
     for (int s = 0; s < 4; ++s) {
@@ -194,6 +215,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             // more: print near the edge of a small page, blurred, can match a light table.
             const cv::Vec3f& paperIn = difference(inNearer, out) > difference(in, out) ? inNearer : in;
             pairs[size_t(s)].emplace_back(paperIn, out);
+            const float farReach = reachWithin(p, -n, bgr.cols, bgr.rows, 3 * reach);
+            if (farReach >= 2 * reach)
+                far[size_t(s)].emplace_back(in, colourAt(bgr, p - n * farReach));
             ++compared;
             // Where the side steps, the paper is the lighter side of the step.
             const bool step = difference(paperIn, out) >= kStep;
@@ -208,7 +232,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         contrastSum += double(stepped) / compared;
         lighterSides += lighter * 2 >= stepped ? 1 : 0;
     }
-    if (lighterSides < realSides - kDarkerSidesAllowed)
+    if (lighterSides < realSides - kDarkerSidesAllowed || lighterBeyondRim(far, realSides))
         return 0;
     if (deepPaper * 2 < deepSamples)
         return 0;

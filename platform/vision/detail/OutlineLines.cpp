@@ -73,20 +73,16 @@ bool sharpStep(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, int x, 
     const float g = std::hypot(gx, gy);
     if (g <= 0)
         return false;
-    auto changeWithin = [&](float reach) {
-        auto at = [&](float side) {
-            const int px = std::clamp(cvRound(float(x) + side * reach * gx / g), 0, bgr.cols - 1);
-            const int py = std::clamp(cvRound(float(y) + side * reach * gy / g), 0, bgr.rows - 1);
-            return bgr.at<cv::Vec3b>(py, px);
-        };
-        const cv::Vec3b a = at(-1), b = at(1);
-        return float(std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])}));
+    constexpr float reach = 3;
+    auto at = [&](float side) {
+        const int px = std::clamp(cvRound(float(x) + side * reach * gx / g), 0, bgr.cols - 1);
+        const int py = std::clamp(cvRound(float(y) + side * reach * gy / g), 0, bgr.rows - 1);
+        return bgr.at<cv::Vec3b>(py, px);
     };
-    // A sharp step of height c gives a gradient of about 3c here (Sobel after a 3 × 3 blur), and
-    // has its whole change within two pixels; a ramp five or more pixels wide gives at most twice
-    // the change within two pixels, and less than 1.4 times that within three. On a small picture
-    // print often lies within three pixels of a paper's edge: the nearer change then tells.
-    return g >= 2.0f * changeWithin(3) || g >= 2.5f * changeWithin(2);
+    const cv::Vec3b a = at(-1), b = at(1);
+    const int change = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+    // A sharp step of height c gives a gradient of about 3c here (Sobel after a 3 × 3 blur).
+    return g >= 2.0f * float(change);
 }
 
 // Whether some stretch of `length` steps along the line lies on edges of one way up for at least

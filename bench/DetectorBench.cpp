@@ -93,16 +93,27 @@ QPolygonF outlineAt(int searchSize, const QImage& picture)
 }
 
 struct SceneResult {
+    int seed = 0;
     double iou = 0;
     bool found = false;
     bool unstable = false; // the result moved by more than kStableJaccard between two search sizes
+    std::vector<double> iouBySize; // at each of kStabilitySizes (-1 when nothing was found)
 };
+
+// With WS_DETECTOR_BENCH_LIST_UNSTABLE=1 the stability is judged on the tuning seeds too, and every
+// unstable scene is listed with its Jaccard index at each search size.
+bool listUnstable()
+{
+    static const bool list = envInt("WS_DETECTOR_BENCH_LIST_UNSTABLE", 0) != 0;
+    return list;
+}
 
 SceneResult judgeScene(scenes::SceneClass sceneClass, int seed, int searchSize, bool stability)
 {
     const auto scene = scenes::makeScene(sceneClass, std::uint32_t(seed));
     const QImage picture = withContrast(scene.image);
     SceneResult result;
+    result.seed = seed;
     const QPolygonF outline = outlineAt(searchSize, picture);
     result.found = !outline.isEmpty();
     if (scene.hasPage)
@@ -111,9 +122,14 @@ SceneResult judgeScene(scenes::SceneClass sceneClass, int seed, int searchSize, 
         dumpScene(scene, sceneClass, seed, outline, result.iou);
     if (stability) {
         std::vector<QPolygonF> outlines{outline};
-        for (int size : kStabilitySizes)
+        for (int size : kStabilitySizes) {
+            const QPolygonF atSize = size == searchSize ? outline : outlineAt(size, picture);
             if (size != searchSize)
-                outlines.push_back(outlineAt(size, picture));
+                outlines.push_back(atSize);
+            result.iouBySize.push_back(atSize.isEmpty()    ? -1.0
+                                           : scene.hasPage ? scenes::jaccard(atSize, scene.visiblePage)
+                                                           : 0.0);
+        }
         for (size_t i = 0; i < outlines.size() && !result.unstable; ++i)
             for (size_t j = i + 1; j < outlines.size() && !result.unstable; ++j) {
                 const bool bothEmpty = outlines[i].isEmpty() && outlines[j].isEmpty();
@@ -186,6 +202,18 @@ void printTable(const char* title, const std::vector<scenes::SceneClass>& classe
         std::printf("stability: %d of %d scenes (%.2f %%) change by more than %.2f Jaccard across search sizes 160..320\n",
                     unstableAll, scenesAll, 100.0 * unstableAll / scenesAll, 1 - kStableJaccard);
     std::printf("\n");
+    if (stability && listUnstable()) {
+        for (size_t c = 0; c < classes.size(); ++c)
+            for (size_t i = 0; i < results[c].size(); ++i) {
+                if (!results[c][i].unstable)
+                    continue;
+                std::printf("unstable %s %d:", scenes::className(classes[c]).toUtf8().constData(), results[c][i].seed);
+                for (size_t k = 0; k < kStabilitySizes.size(); ++k)
+                    std::printf(" %d=%.2f", kStabilitySizes[k], results[c][i].iouBySize[k]);
+                std::printf("\n");
+            }
+        std::printf("\n");
+    }
     std::fflush(stdout);
 }
 
@@ -214,7 +242,9 @@ void reportAccuracy()
                                      .arg(kTuningFirstSeed + tuning - 1)
                                      .arg(tuning)
                                      .toUtf8();
-        printTable(title.constData(), classes, judgeScenes(classes, kTuningFirstSeed, tuning, searchSize, false, threads), false);
+        const bool stability = listUnstable();
+        printTable(title.constData(), classes, judgeScenes(classes, kTuningFirstSeed, tuning, searchSize, stability, threads),
+                   stability);
     }
     if (heldOut > 0) {
         const QByteArray title = QString("Held-out seeds %1..%2 (%3 a class): the figures that count")

@@ -354,11 +354,13 @@ bool cutAcross(const LineTable& table, const Candidate& cand, float minReach, co
                 continue;
             // ... and runs on outside it at both ends (an end beyond the frame counts; a few pixels
             // still in the frame, as beside a page reaching almost to the picture's edge, show
-            // whether it goes on).
+            // whether it goes on). A pattern's line goes on as a line; a ruled page's rule, reaching
+            // its edges, meets only the scattered edges of a grained or striped surface there, which
+            // on a larger picture fall within a pixel of it for a good part of the way.
             const float out = std::max(0.15f * (t2 - t1), minReach);
             auto runsOn = [&](float outFrom, float outTo) {
                 const float inFrame = std::min(outTo, float(l.t0 + int(l.rising.size()) - 1)) - std::max(outFrom, float(l.t0));
-                return inFrame < std::min(0.3f * out, kSeenRunningOn) || l.support(outFrom, outTo) >= 0.5f * inFrame;
+                return inFrame < std::min(0.3f * out, kSeenRunningOn) || l.support(outFrom, outTo) >= 0.7f * inFrame;
             };
             if (runsOn(t1 - out, t1 - inset) && runsOn(t2 + inset, t2 + out) && sameBesideInAndOut(l, t1, t2, out, smooth))
                 return true;

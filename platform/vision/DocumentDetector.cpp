@@ -56,7 +56,7 @@ float offsetFrom(const cv::Vec4f& line, cv::Point2f p)
 // which the curve through the positions runs there, so that the corners stay where the sides meet.
 // False when too few positions were found.
 bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach, float inwardReach,
-                SideLines& side)
+                SideLines& side, int towardsInside = 1)
 {
     cv::Point2f d = b - a;
     float len = std::hypot(d.x, d.y);
@@ -82,7 +82,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f 
         }
         int bestK = 0, bestStep = -1;
         for (int k = -steps; k <= inwardSteps; ++k) {
-            int step = profile[k + steps + 2] - profile[k + steps];
+            int step = towardsInside * (profile[k + steps + 2] - profile[k + steps]);
             if (step > bestStep) {
                 bestStep = step;
                 bestK = k;
@@ -91,7 +91,9 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f 
         // Sub-pixel position from the neighbouring steps.
         auto stepAt = [&](int k) {
             return std::max(
-                0, profile[std::clamp(k + steps + 2, 0, 2 * steps + 2)] - profile[std::clamp(k + steps, 0, 2 * steps + 2)]);
+                0,
+                towardsInside *
+                    (profile[std::clamp(k + steps + 2, 0, 2 * steps + 2)] - profile[std::clamp(k + steps, 0, 2 * steps + 2)]));
         };
         double l = stepAt(bestK - 1), c = bestStep, r = stepAt(bestK + 1);
         double denom = l - 2 * c + r;
@@ -107,7 +109,9 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f 
     std::vector<int> sorted = strengths;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     int median = sorted[sorted.size() / 2];
-    if (median < 6)
+    // Steps down towards the inside are the paper's end only where it stands out clearly: a faint
+    // one is likelier print or another sheet's edge near a side too faint to be found.
+    if (median < (towardsInside > 0 ? 6 : 24))
         return false;
     std::vector<cv::Point2f> strong;
     std::vector<vision_detail::SidePosition> positions;
@@ -278,7 +282,11 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
             lines[size_t(i)] = {edge, edge};
             continue;
         }
-        refined = refineSide(fullGrey, a, b, centre, reach, atPaperEdge.clearInside[size_t(i)] - 2, lines[size_t(i)]);
+        // A band printed across the page's end up to its edge leaves the paper's end stepping down
+        // towards the inside where it lies on a lighter surface.
+        const float inward = atPaperEdge.clearInside[size_t(i)] - 2;
+        refined = refineSide(fullGrey, a, b, centre, reach, inward, lines[size_t(i)]) ||
+            refineSide(fullGrey, a, b, centre, reach, inward, lines[size_t(i)], -1);
     }
     if (refined) {
         Quad r;

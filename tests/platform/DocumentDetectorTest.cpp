@@ -230,6 +230,50 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
     }
 }
 
+// A dark band printed across the page's end right up to its edge, on a lighter surface: the
+// band's inner edge is the strongest step up to the paper, yet the page ends where the band does.
+// Its sides run on along the band stepping down towards the inside.
+TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
+{
+    struct Case {
+        const char* name;
+        QColor surface;
+        QColor band;
+        double bandHeight;
+    };
+    const std::vector<Case> cases = {
+        {"black band on grey", QColor(150, 150, 150), QColor(30, 30, 30), 45},
+        {"thinner black band on grey", QColor(150, 150, 150), QColor(30, 30, 30), 36},
+        {"navy band on a light table", QColor(200, 190, 170), QColor(25, 40, 110), 38},
+        {"black band on dark wood", QColor(120, 85, 50), QColor(20, 20, 20), 40},
+    };
+    const QSize size(1280, 720);
+    const QRectF paper(0, 0, 420, 560);
+    QTransform placed;
+    placed.translate(640, 360).rotate(7).translate(-paper.width() / 2, -paper.height() / 2);
+    const QPolygonF corners = placed.map(QPolygonF(paper));
+    for (const auto& c : cases) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(c.surface);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(placed);
+        p.fillRect(paper, QColor(240, 238, 232));
+        p.fillRect(QRectF(0, 0, paper.width(), c.bandHeight), c.band);
+        p.end();
+        // On the smallest search picture the band is too thin for the sides to show along it.
+        for (int searchSize : {213, 256, 320}) {
+            SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(searchSize));
+            const auto found = DocumentDetector(searchSize).featuresInImage(image);
+            ASSERT_EQ(found.size(), 1);
+            const QPolygonF got = seenCorners(found.first(), size.height());
+            saveOutlined({image, true, corners, corners}, found, QStringLiteral("band-to-edge-%1").arg(searchSize));
+            for (int i = 0; i < 4; ++i)
+                EXPECT_LE(distance(got[i], corners[i]), 3.0) << "corner " << i;
+        }
+    }
+}
+
 // A table ruled from edge to edge of a page on a surface of almost the paper's brightness: its
 // rules meet the paper's sides every few pixels of the reduced picture, and its outer rules run
 // along them, so that those sides are broken into short pieces and no line of their own. The page

@@ -298,6 +298,23 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     return (0.4 + 0.6 * evenShare) * (contrastSum / std::max(1, realSides));
 }
 
+// The colours at a grid of points over `outer` that lie a pixel or more clear of `inner` (a quad
+// within it), so that the inner outline's own edge does not count.
+constexpr int kBetweenGrid = 16;
+std::vector<cv::Vec3f> coloursBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner,
+                                      const cv::Mat& bgr)
+{
+    const std::vector<cv::Point2f> innerContour(inner.begin(), inner.end());
+    std::vector<cv::Vec3f> colours;
+    for (int j = 0; j < kBetweenGrid; ++j)
+        for (int i = 0; i < kBetweenGrid; ++i) {
+            const cv::Point2f p = gridPoint(outer, (float(i) + 0.5f) / kBetweenGrid, (float(j) + 0.5f) / kBetweenGrid);
+            if (cv::pointPolygonTest(innerContour, p, true) <= -1.0)
+                colours.push_back(colourAt(bgr, p));
+        }
+    return colours;
+}
+
 double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
                          const cv::Vec3f& paper)
 {
@@ -305,30 +322,75 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     // step, so what lies beyond it differs by more than this.
     constexpr float kSamePaper = 24;
     constexpr double kPaperAmongPrint = 0.15;
-    const std::vector<cv::Point2f> innerContour(inner.begin(), inner.end());
     const std::vector<cv::Vec3f> beyondOuter = coloursJustOutside(outer, bgr);
-    constexpr int grid = 16;
-    int between = 0, paperBetween = 0, printBetween = 0;
-    for (int j = 0; j < grid; ++j)
-        for (int i = 0; i < grid; ++i) {
-            const cv::Point2f p = gridPoint(outer, (float(i) + 0.5f) / grid, (float(j) + 0.5f) / grid);
-            // A pixel or more clear of the inner outline, so that its own edge does not count.
-            if (cv::pointPolygonTest(innerContour, p, true) > -1.0)
-                continue;
-            ++between;
-            const cv::Vec3f c = colourAt(bgr, p);
-            if (difference(c, paper) < kSamePaper)
-                ++paperBetween;
-            else
-                printBetween += inkOn(c, paper) && !nearAny(c, beyondOuter) ? 1 : 0;
-        }
-    if (between < grid)
+    const std::vector<cv::Vec3f> colours = coloursBetween(outer, inner, bgr);
+    const int between = int(colours.size());
+    int paperBetween = 0, printBetween = 0;
+    for (const cv::Vec3f& c : colours) {
+        if (difference(c, paper) < kSamePaper)
+            ++paperBetween;
+        else
+            printBetween += inkOn(c, paper) && !nearAny(c, beyondOuter) ? 1 : 0;
+    }
+    if (between < kBetweenGrid)
         return -1;
     // Dense print (lines of text, blurred together on the reduced picture) covers much of the
     // paper; it counts with the paper where the paper itself still shows between it and it does not
     // look like the surface just outside the outer quad (a darker table of the paper's hue).
     const double paperShare = double(paperBetween) / between;
     return paperShare >= kPaperAmongPrint ? double(paperBetween + printBetween) / between : paperShare;
+}
+
+bool printedBandBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
+                        const cv::Vec3f& paper)
+{
+    constexpr float kSameColour = 24;
+    constexpr double kBanded = 0.7; // share of the space between that is paper or the band
+    constexpr double kSurfaceLike = 0.35; // share of the colours beyond `outer` the band may be near
+    const std::vector<cv::Point2f> innerContour(inner.begin(), inner.end());
+    const std::vector<cv::Vec3f> colours = coloursBetween(outer, inner, bgr);
+    const int between = int(colours.size());
+    int paperBetween = 0;
+    std::array<std::vector<float>, 3> channels;
+    std::vector<cv::Vec3f> others;
+    for (const cv::Vec3f& c : colours) {
+        if (difference(c, paper) < kSameColour) {
+            ++paperBetween;
+            continue;
+        }
+        others.push_back(c);
+        for (int k = 0; k < 3; ++k)
+            channels[size_t(k)].push_back(c[k]);
+    }
+    if (between < kBetweenGrid || others.size() < size_t(kBetweenGrid / 2))
+        return false;
+    const cv::Vec3f band(median(channels[0]), median(channels[1]), median(channels[2]));
+    const long inBand = std::count_if(others.begin(), others.end(),
+                                      [&](const cv::Vec3f& c) { return difference(c, band) < kSameColour; });
+    if (double(paperBetween + inBand) < kBanded * between)
+        return false;
+    // Not a stretch of the surface the page lies on: that shows just outside `outer` alongside
+    // the band, where a printed band has the surface beyond it.
+    long surfaceLike = 0, beyond = 0;
+    const cv::Point2f centre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25f;
+    for (size_t s = 0; s < 4; ++s) {
+        const cv::Point2f a = outer[s], b = outer[(s + 1) % 4];
+        cv::Point2f n(-(b - a).y, (b - a).x);
+        n /= std::max(1e-3f, std::hypot(n.x, n.y));
+        if (n.dot(centre - (a + b) * 0.5f) > 0)
+            n = -n;
+        constexpr int samples = 16;
+        for (int i = 0; i < samples; ++i) {
+            const cv::Point2f q = a + (b - a) * ((float(i) + 0.5f) / samples);
+            const cv::Point2f p = q + n * 3.0f;
+            if (cv::pointPolygonTest(innerContour, q - n * 2.0f, true) > -1.0 || p.x < 0 || p.y < 0 ||
+                p.x > float(bgr.cols - 1) || p.y > float(bgr.rows - 1))
+                continue;
+            ++beyond;
+            surfaceLike += difference(colourAt(bgr, p), band) < kSameColour ? 1 : 0;
+        }
+    }
+    return beyond > 0 && double(surfaceLike) <= kSurfaceLike * double(beyond);
 }
 
 } // namespace plat::vision_detail

@@ -377,17 +377,55 @@ bool holds(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f
                        [&](cv::Point2f p) { return cv::pointPolygonTest(contour, p, true) >= -slack; });
 }
 
+// Whether every corner of `inner` lies on the outline of `outer` (to within `slack` pixels): the two
+// share their sides but where a band across the page's end lies between them.
+bool cornersOnOutline(const std::array<cv::Point2f, 4>& inner, const std::array<cv::Point2f, 4>& outer, float slack)
+{
+    const std::vector<cv::Point2f> contour(outer.begin(), outer.end());
+    return std::all_of(inner.begin(), inner.end(),
+                       [&](cv::Point2f p) { return std::abs(cv::pointPolygonTest(contour, p, true)) <= slack; });
+}
+
+// Whether the sides of `outer` lie on edges where they run outside `inner`, for at least half of
+// that on each side: a band printed across the page's end has the page's sides along it, a stretch
+// of the surface beyond the page's end has nothing where the page's sides run on into it.
+bool sidesOnEdgesBeyond(const LineTable& table, const Candidate& outer, const std::array<cv::Point2f, 4>& inner)
+{
+    constexpr float kClear = 2; // pixels outside `inner` from which a step counts
+    const std::vector<cv::Point2f> contour(inner.begin(), inner.end());
+    for (size_t s = 0; s < 4; ++s) {
+        const Line& l = table.line(outer.lines[s]);
+        if (l.border)
+            continue;
+        float t1 = l.d.dot(outer.corners[s]), t2 = l.d.dot(outer.corners[(s + 1) % 4]);
+        if (t1 > t2)
+            std::swap(t1, t2);
+        int beyond = 0, on = 0;
+        for (float t = std::ceil(t1); t <= t2; t += 1.0f) {
+            if (cv::pointPolygonTest(contour, l.at(t), true) > -kClear)
+                continue;
+            ++beyond;
+            on += eitherWaySupport(l, t - 0.5f, t + 0.5f) > 0 ? 1 : 0;
+        }
+        if (2 * on < beyond)
+            return false;
+    }
+    return true;
+}
+
 // The page round the best candidate, if one was judged: a candidate scoring nearly as well that
 // holds the best one with mostly the same paper between the two. Print (a table's outer rule, a
 // dark band across a letterhead) can outline an inner rectangle with a stronger edge than the
 // paper's own; the paper's edge is where that paper ends. Repeated outwards while one is found.
-const Candidate* outermostPaper(const std::vector<Candidate>& candidates, size_t judged, const Candidate* best,
-                                const cv::Mat& smooth)
+const Candidate* outermostPaper(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
+                                const Candidate* best, const cv::Mat& smooth, bool& overBand)
 {
     constexpr double kNearScore = 0.85; // of the inner candidate's
     constexpr double kPaperBetween = 0.35; // share of the space between the two
+    overBand = false;
     for (int round = 0; round < 3; ++round) {
         const Candidate* outer = nullptr;
+        bool outerOverBand = false;
         const double innerArea = area(best->corners);
         const float slack = 0.01f * float(std::max(smooth.cols, smooth.rows));
         for (size_t i = 0; i < judged; ++i) {
@@ -395,12 +433,19 @@ const Candidate* outermostPaper(const std::vector<Candidate>& candidates, size_t
             if (&cand == best || cand.score < kNearScore * best->score || (outer && cand.score <= outer->score) ||
                 area(cand.corners) < 1.04 * innerArea || !holds(cand.corners, best->corners, slack))
                 continue;
-            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper) >= kPaperBetween)
+            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper) >= kPaperBetween) {
                 outer = &cand;
+                outerOverBand = false;
+            } else if (cornersOnOutline(best->corners, cand.corners, slack) && sidesOnEdgesBeyond(table, cand, best->corners) &&
+                       printedBandBetween(cand.corners, best->corners, smooth, best->paper)) {
+                outer = &cand;
+                outerOverBand = true;
+            }
         }
         if (!outer)
             break;
         best = outer;
+        overBand = outerOverBand;
     }
     return best;
 }
@@ -468,11 +513,15 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
     }
     if (!best)
         return std::nullopt;
-    best = outermostPaper(candidates, judged, best, smooth);
+    bool overBand = false;
+    best = outermostPaper(table, candidates, judged, best, smooth, overBand);
 
+    // Polishing moves each side to edges with paper just inside: beyond a band printed up to the
+    // paper's end, that is the band's inner edge. The full picture places those sides.
     PageOutline outline;
     outline.quad = orderedCorners(
-        polishSides(best->corners, table.sidesOnFrame(*best), SideEvidence{edges, dx, dy, smooth, best->paper}));
+        overBand ? best->corners
+                 : polishSides(best->corners, table.sidesOnFrame(*best), SideEvidence{edges, dx, dy, smooth, best->paper}));
     // Which sides of the ordered quad lie on the frame's sides.
     for (int s = 0; s < 4; ++s) {
         const cv::Point2f mid = (outline.quad[size_t(s)] + outline.quad[size_t((s + 1) % 4)]) * 0.5f;

@@ -1,7 +1,9 @@
 #include "platform/vision/detail/SideEnds.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace plat::vision_detail {
 
@@ -11,6 +13,7 @@ constexpr float kFacing = 0.97f; // least |cos| between the normals of two facin
 constexpr int kMaxPairs = 6; // the strongest pairs of facing sides joined
 constexpr float kShift = 2; // pixels a join may move to where its edges lie
 constexpr int kDense = 5; // steps of which most must be on edges where a side's edges start or stop
+constexpr float kMoved = 2; // steps the ends of edges either way up must lie beyond those of rising ones
 constexpr float kFrameMargin = 3; // pixels from the picture's edge within which a side runs out of it
 
 // Where the line's rising steps (brighter towards its normal) start and stop: the first and last
@@ -19,7 +22,41 @@ constexpr float kFrameMargin = 3; // pixels from the picture's edge within which
 struct Ends {
     float lo = 0, hi = 0;
     int count = 0;
+    float reachLo = 0, reachHi = 0; // how far edges of either way up go on from there (see reachEitherWay)
 };
+
+// Whether most of the kDense steps from i on lie on edges of either way up.
+bool denseEitherWay(const Line& l, int i)
+{
+    const int steps = int(l.rising.size()) - 1;
+    if (i < 0 || i + kDense > steps)
+        return false;
+    const size_t a = size_t(i), b = size_t(i + kDense);
+    return l.rising[b] - l.rising[a] + l.falling[b] - l.falling[a] >= kDense / 2 + 1;
+}
+
+// How far the line's edges go on without a break past its rising run [first, last), whichever
+// way up: a page's side runs on past a dark band printed across the paper's end (a letterhead's)
+// with the step turned round where the surface beyond is lighter than the band, to where the
+// paper itself ends.
+void reachEitherWay(const Line& l, int first, int last, Ends& ends)
+{
+    // Where the band meets the paper, the edges break for a few steps round the corner of print.
+    constexpr int kBridged = 6;
+    auto further = [&](int from, int way) {
+        for (int k = 1; k <= kBridged; ++k)
+            if (denseEitherWay(l, from + way * k))
+                return from + way * k;
+        return from;
+    };
+    int lo = first, hi = last - kDense;
+    for (int next = further(lo, -1); next != lo; next = further(lo, -1))
+        lo = next;
+    for (int next = further(hi, 1); next != hi; next = further(hi, 1))
+        hi = next;
+    ends.reachLo = float(l.t0 + lo);
+    ends.reachHi = float(l.t0 + hi + kDense - 1);
+}
 
 bool risingEnds(const Line& l, Ends& ends)
 {
@@ -37,7 +74,16 @@ bool risingEnds(const Line& l, Ends& ends)
     if (first < 0)
         return false;
     ends = {float(l.t0 + first), float(l.t0 + last - 1), l.rising[size_t(last)] - l.rising[size_t(first)]};
+    reachEitherWay(l, first, last, ends);
     return true;
+}
+
+// Where b (facing a, running the other way) ends across from where a ends at `at`: the end of b's
+// rising run, or of its edges either way up with `reach`, nearer to that place along a.
+cv::Point2f endAcross(const Line& a, float at, const Line& b, const Ends& eb, bool reach)
+{
+    const cv::Point2f bLo = b.at(reach ? eb.reachLo : eb.lo), bHi = b.at(reach ? eb.reachHi : eb.hi);
+    return std::abs(a.d.dot(bLo) - at) < std::abs(a.d.dot(bHi) - at) ? bLo : bHi;
 }
 
 struct Pair {
@@ -102,6 +148,30 @@ Line bestSupported(const Line& l, cv::Point2f p, cv::Point2f q, const cv::Mat& e
     return best;
 }
 
+// The join from p to q across a side running along `along` (the inside towards `inside`), when it
+// is a new line with enough edges between them to be a side.
+std::optional<Line> joinBetween(cv::Point2f p, cv::Point2f q, cv::Point2f along, cv::Point2f inside,
+                                const std::vector<Line>& lines, const std::vector<Line>& joins, const cv::Mat& edges,
+                                const cv::Mat& dx, const cv::Mat& dy)
+{
+    // A side stopping at the picture's edge runs out of it: no end of the page there.
+    if (nearFrameEdge(p, edges.size()) || nearFrameEdge(q, edges.size()))
+        return std::nullopt;
+    Line l = through(p, q, inside);
+    if (std::abs(l.d.dot(along)) > 0.5f || nearAnyOf(l, lines) || nearAnyOf(l, joins))
+        return std::nullopt;
+    l = bestSupported(l, p, q, edges, dx, dy);
+    measureEdgesAlong(l, edges);
+    // One too bare between the corners it would join cannot be a side: left out of the search.
+    float t1 = l.d.dot(p), t2 = l.d.dot(q);
+    if (t1 > t2)
+        std::swap(t1, t2);
+    if (l.support(t1, t2) < kMinJoinSupport * (t2 - t1))
+        return std::nullopt;
+    l.join = true;
+    return l;
+}
+
 } // namespace
 
 std::vector<Line> sideEndLines(const std::vector<Line>& lines, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy,
@@ -130,6 +200,15 @@ std::vector<Line> sideEndLines(const std::vector<Line>& lines, const cv::Mat& ed
             const float span = std::max(ends[i].hi, b2) - std::min(ends[i].lo, b1);
             if (overlap < 0.6f * span || 0.5f * (wa + wb) * span < minArea)
                 continue;
+            // Lines that run out of the picture at both ends (a surface's stripes) close nothing:
+            // they would only crowd out the pairs that do.
+            bool endsInside = false;
+            for (const float at : {ends[i].lo, ends[i].hi, ends[i].reachLo, ends[i].reachHi})
+                endsInside = endsInside ||
+                    (!nearFrameEdge(a.at(at), edges.size()) &&
+                     !nearFrameEdge(endAcross(a, at, b, ends[j], at == ends[i].reachLo || at == ends[i].reachHi), edges.size()));
+            if (!endsInside)
+                continue;
             pairs.push_back({int(i), int(j), std::min(ends[i].count, ends[j].count)});
         }
     }
@@ -138,33 +217,26 @@ std::vector<Line> sideEndLines(const std::vector<Line>& lines, const cv::Mat& ed
         pairs.resize(size_t(kMaxPairs));
 
     std::vector<Line> joins;
+    const std::vector<Line> noLines;
     for (const Pair& pair : pairs) {
         const Line& a = lines[size_t(pair.a)];
         const Line& b = lines[size_t(pair.b)];
         const Ends& ea = ends[size_t(pair.a)];
         const Ends& eb = ends[size_t(pair.b)];
         const cv::Point2f inside = (a.at(0.5f * (ea.lo + ea.hi)) + b.at(0.5f * (eb.lo + eb.hi))) * 0.5f;
-        // b runs the other way: its end nearer to where a starts is the one across from it.
-        const cv::Point2f bLo = b.at(eb.lo), bHi = b.at(eb.hi);
-        for (const float at : {ea.lo, ea.hi}) {
-            const cv::Point2f p = a.at(at);
-            const cv::Point2f q = std::abs(a.d.dot(bLo) - at) < std::abs(a.d.dot(bHi) - at) ? bLo : bHi;
-            // A side stopping at the picture's edge runs out of it: no end of the page there.
-            if (nearFrameEdge(p, edges.size()) || nearFrameEdge(q, edges.size()))
-                continue;
-            Line l = through(p, q, inside);
-            if (std::abs(l.d.dot(a.d)) > 0.5f || nearAnyOf(l, lines) || nearAnyOf(l, joins))
-                continue;
-            l = bestSupported(l, p, q, edges, dx, dy);
-            measureEdgesAlong(l, edges);
-            // One too bare between the corners it would join cannot be a side: left out of the search.
-            float t1 = l.d.dot(p), t2 = l.d.dot(q);
-            if (t1 > t2)
-                std::swap(t1, t2);
-            if (l.support(t1, t2) < kMinJoinSupport * (t2 - t1))
-                continue;
-            l.join = true;
-            joins.push_back(std::move(l));
+        // b runs the other way: its end nearer to where a starts is the one across from it. The
+        // ends of the rising runs are tried first, then those of the edges either way up.
+        for (const bool reach : {false, true}) {
+            for (const float at : reach ? std::array{ea.reachLo, ea.reachHi} : std::array{ea.lo, ea.hi}) {
+                const float rising = at == ea.reachLo ? ea.lo : ea.hi;
+                const cv::Point2f p = a.at(at), q = endAcross(a, at, b, eb, reach);
+                if (reach && std::abs(at - rising) < kMoved && cv::norm(q - endAcross(a, rising, b, eb, false)) < kMoved)
+                    continue;
+                // Where the sides run on past their rising steps, a line of print along the band
+                // they run past may lie close by, yet the paper's end is beyond it.
+                if (auto l = joinBetween(p, q, a.d, inside, reach ? noLines : lines, joins, edges, dx, dy))
+                    joins.push_back(std::move(*l));
+            }
         }
     }
     return joins;

@@ -27,6 +27,9 @@ constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate th
 constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
 // The weight of steps down towards the inside in a side's support (see edgeCandidate).
 constexpr float kDarkerPaperWeight = 0.5f;
+// The weight of the edge score of a candidate whose sides stop short of the frame's edge where it
+// takes a side on the frame (see reachesFrame): a page of its own only if nothing better is found.
+constexpr double kCutOffShort = 0.5;
 
 // The least share of a side on edges; a side through where two others stop needs less: print
 // meeting the paper's edge breaks it up.
@@ -160,6 +163,33 @@ private:
     mutable std::vector<signed char> connected_; // connects(k, i, j) by k, then i < j; -1 until asked
 };
 
+// Whether each side of the candidate that meets a side on the frame's edge lies on edges right up
+// to the frame: a page running out of the picture does, while the sides of a page whose far side
+// was missed, taken on to the frame's edge instead, end at that far side.
+bool reachesFrame(const LineTable& table, const Candidate& cand)
+{
+    constexpr float kEndStretch = 0.15f; // of the side's length
+    for (int s = 0; s < 4; ++s) {
+        if (!table.line(cand.lines[size_t(s)]).border)
+            continue;
+        // Side s − 1 ends at corner s on the frame; side s + 1 starts at corner s + 1 there.
+        for (const auto& [side, frameCorner] : {std::pair{(s + 3) % 4, s}, std::pair{(s + 1) % 4, (s + 1) % 4}}) {
+            const Line& l = table.line(cand.lines[size_t(side)]);
+            if (l.border)
+                continue;
+            const float atFrame = cand.corners[size_t(frameCorner)].dot(l.d);
+            const int otherCorner = frameCorner == side ? (side + 1) % 4 : side;
+            const float atOther = cand.corners[size_t(otherCorner)].dot(l.d);
+            const float stretch = kEndStretch * std::abs(atOther - atFrame);
+            const float inwards = atOther > atFrame ? 1.0f : -1.0f;
+            const float t1 = std::min(atFrame, atFrame + inwards * stretch), t2 = std::max(atFrame, atFrame + inwards * stretch);
+            if (eitherWaySupport(l, t1, t2) < kMinSideSupport * stretch)
+                return false;
+        }
+    }
+    return true;
+}
+
 // The quad on lines a and b (roughly parallel) and c and e (crossing both), scored by its edges;
 // nothing when it cannot be a page's outline in a w × h picture.
 std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int c, int e, int w, int h)
@@ -229,7 +259,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     const cv::Point2d corners[4] = {cand.corners[0], cand.corners[1], cand.corners[2], cand.corners[3]};
     if (!isConvexQuad(corners) || !plausibleAngles(cand.corners))
         return std::nullopt;
-    cand.edgeScore = score;
+    cand.edgeScore = reachesFrame(table, cand) ? score : kCutOffShort * score;
     return cand;
 }
 

@@ -12,6 +12,11 @@ namespace {
 constexpr int kDarkerSidesAllowed = 1; // sides where the outside may look lighter (uneven light)
 constexpr float kLeastOutsideReach = 1.5f; // pixels; nearer the side, the smoothing mixes both sides
 constexpr float kStep = 12; // the least colour difference seen as a step across a side
+// White paper, at or near where the exposure clips it, shows less of its step to a light surface
+// than it has: a smaller step to it counts.
+constexpr float kClippedPaper = 244;
+constexpr float kClippedStep = 8;
+constexpr float kSameBelowStep = 2; // a difference this far below a step is the same surface
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 constexpr float kMuchLighter = 1.35f; // times the paper's brightness
 constexpr int kMostLighterShare = 12; // per cent of the inside
@@ -126,6 +131,13 @@ bool lighterBeyondRim(const FarSamples& far, int realSides)
     return lighterSides > kDarkerSidesAllowed && lighterSides >= realSides - kDarkerSidesAllowed;
 }
 
+// The least colour difference between the paper just inside a side and what lies outside that is
+// seen as a step.
+float stepNeeded(const cv::Vec3f& paper)
+{
+    return std::min({paper[0], paper[1], paper[2]}) >= kClippedPaper ? kClippedStep : kStep;
+}
+
 } // namespace
 
 // The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
@@ -220,7 +232,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                 far[size_t(s)].emplace_back(in, colourAt(bgr, p - n * farReach));
             ++compared;
             // Where the side steps, the paper is the lighter side of the step.
-            const bool step = difference(paperIn, out) >= kStep;
+            const bool step = difference(paperIn, out) >= stepNeeded(paperIn);
             stepped += step ? 1 : 0;
             lighter += step && luminance(paperIn) >= luminance(out) - 6 ? 1 : 0;
         }
@@ -250,7 +262,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     for (int s = 0; s < 4; ++s) {
         int same = 0, surface = 0;
         for (const auto& [in, out] : pairs[size_t(s)]) {
-            same += paperLike(in, paper) && difference(in, out) < 10 ? 1 : 0;
+            same += paperLike(in, paper) && difference(in, out) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
             surface += difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !paperLike(in, paper) ? 1 : 0;
         }
         const int compared = int(pairs[size_t(s)].size());

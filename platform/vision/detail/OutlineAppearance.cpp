@@ -12,6 +12,11 @@ namespace {
 constexpr int kDarkerSidesAllowed = 1; // sides where the outside may look lighter (uneven light)
 constexpr float kLeastOutsideReach = 1.5f; // pixels; nearer the side, the smoothing mixes both sides
 constexpr float kStep = 12; // the least colour difference seen as a step across a side
+// White paper, at or near where the exposure clips it, shows less of its step to a light surface
+// than it has: a smaller step to it counts.
+constexpr float kClippedPaper = 244;
+constexpr float kClippedStep = 8;
+constexpr float kSameBelowStep = 2; // a difference this far below a step is the same surface
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 constexpr float kMuchLighter = 1.35f; // times the paper's brightness
 constexpr int kMostLighterShare = 12; // per cent of the inside
@@ -126,6 +131,26 @@ bool lighterBeyondRim(const FarSamples& far, int realSides)
     return lighterSides > kDarkerSidesAllowed && lighterSides >= realSides - kDarkerSidesAllowed;
 }
 
+// The least colour difference between the paper just inside a side and what lies outside that is
+// seen as a step.
+float stepNeeded(const cv::Vec3f& paper)
+{
+    return std::min({paper[0], paper[1], paper[2]}) >= kClippedPaper ? kClippedStep : kStep;
+}
+
+// Whether a side steps from the paper to what lies outside on at least half its length, where the
+// paper just inside it is hidden by print: the paper's colour seen round the outline stands in
+// where print or paper lies just inside and the outside is darker.
+bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, const cv::Vec3f& paper)
+{
+    int seen = 0;
+    for (const auto& [in, out] : side)
+        seen += (paperLike(in, paper) || inkOn(in, paper)) && luminance(out) < luminance(paper) && difference(paper, out) >= kStep
+            ? 1
+            : 0;
+    return seen * 2 >= int(side.size());
+}
+
 } // namespace
 
 // The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
@@ -185,6 +210,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
     FarSamples far;
     int realSides = 0, lighterSides = 0, deepSamples = 0, deepPaper = 0;
+    std::array<bool, 4> printHidden{};
     double contrastSum = 0;
     for (int s = 0; s < 4; ++s) {
         const cv::Point2f a = corners[s], b = corners[(s + 1) % 4];
@@ -220,15 +246,18 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                 far[size_t(s)].emplace_back(in, colourAt(bgr, p - n * farReach));
             ++compared;
             // Where the side steps, the paper is the lighter side of the step.
-            const bool step = difference(paperIn, out) >= kStep;
+            const bool step = difference(paperIn, out) >= stepNeeded(paperIn);
             stepped += step ? 1 : 0;
             lighter += step && luminance(paperIn) >= luminance(out) - 6 ? 1 : 0;
         }
         if (border)
             continue;
         ++realSides;
-        if (compared < samples / 2 || stepped * 2 < compared)
+        if (compared < samples / 2)
             return 0;
+        // Print close to the side can hide the paper just inside it: such a side is judged again
+        // once the paper's colour is known.
+        printHidden[size_t(s)] = stepped * 2 < compared;
         contrastSum += double(stepped) / compared;
         lighterSides += lighter * 2 >= stepped ? 1 : 0;
     }
@@ -243,6 +272,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                 v.push_back(in[ch]);
         paper[ch] = median(v);
     }
+    for (int s = 0; s < 4; ++s)
+        if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], paper))
+            return 0;
     // A side with the same paper on both sides of it lies inside the page (a rule, a heading, a
     // line of text). A side that for a stretch has the same surface, not the paper, on both sides
     // joins things lying apart on a desk (two slips, a slip and a shadow's edge): a page's side is
@@ -250,7 +282,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     for (int s = 0; s < 4; ++s) {
         int same = 0, surface = 0;
         for (const auto& [in, out] : pairs[size_t(s)]) {
-            same += paperLike(in, paper) && difference(in, out) < 10 ? 1 : 0;
+            same += paperLike(in, paper) && difference(in, out) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
             surface += difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !paperLike(in, paper) ? 1 : 0;
         }
         const int compared = int(pairs[size_t(s)].size());

@@ -31,6 +31,27 @@ void mapLinear(const uchar* from, uchar* to, int count, qint32 scale, qint32 off
         to[i] = static_cast<uchar>(std::clamp((from[i] * scale + offset) >> 16, 0, 255));
 }
 
+// The fixed-point form on 16 bits, where a value's byte lands in the high half of its 16-bit lane
+// and one high-half multiply scales it: (c · 256 · scale) >> 16 = c · contrast · 128, then the
+// offset added or taken away with saturation, 7 fraction bits dropped and capped at 255. Half the
+// lane width of the 32-bit form, so twice the bytes a vector instruction.
+inline uchar narrowByte(uchar c, quint16 scale, quint16 add, quint16 sub)
+{
+    const auto high = static_cast<quint16>((quint32(quint16(c << 8)) * scale) >> 16);
+    const auto up = static_cast<quint16>(std::min(high, static_cast<quint16>(0xffff - add)) + add);
+    const auto down = static_cast<quint16>(up > sub ? up - sub : 0);
+    return static_cast<uchar>(std::min(static_cast<quint16>(down >> 7), static_cast<quint16>(255)));
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void mapNarrow(const uchar* from, uchar* to, int count, quint16 scale, quint16 add, quint16 sub)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = narrowByte(from[i], scale, add, sub);
+}
+
 // Saturation, brightness and contrast per pixel, in the order and double arithmetic the header
 // gives (no fused multiply-adds: the vector build only widens the same operations).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
@@ -85,11 +106,28 @@ ColorLine::ColorLine(const ColorControls& controls, QImage::Format format)
     kind_ = Kind::Linear;
     scale_ = scale;
     offset_ = offset;
+    // The 16-bit form where it too gives the same byte for every value (a contrast from 0 up to 2).
+    if (!(a >= 0 && a * 32768.0 < 65535.5 && std::abs(b) < 256))
+        return;
+    const auto narrowScale = static_cast<quint16>(std::lround(a * 32768.0));
+    const long narrowOffset = std::lround(b * 128.0) + 64;
+    const auto add = static_cast<quint16>(std::max(narrowOffset, 0L));
+    const auto sub = static_cast<quint16>(std::max(-narrowOffset, 0L));
+    for (int c = 0; c < 256; ++c)
+        if (narrowByte(static_cast<uchar>(c), narrowScale, add, sub) != blue_[static_cast<size_t>(c)])
+            return;
+    kind_ = Kind::Narrow;
+    narrowScale_ = narrowScale;
+    narrowAdd_ = add;
+    narrowSub_ = sub;
 }
 
 void ColorLine::map(const uchar* from, uchar* to, int count) const
 {
     switch (kind_) {
+    case Kind::Narrow:
+        mapNarrow(from, to, 4 * count, narrowScale_, narrowAdd_, narrowSub_);
+        return;
     case Kind::Linear:
         mapLinear(from, to, 4 * count, scale_, offset_);
         return;

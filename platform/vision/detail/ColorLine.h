@@ -21,11 +21,12 @@ public:
     void map(const uchar* from, uchar* to, int count) const;
 
 private:
-    enum class Kind { Linear, Tables, PerPixel };
+    enum class Kind { Narrow, Linear, Tables, PerPixel };
     Kind kind_ = Kind::PerPixel;
     ColorControls controls_;
     qint32 scale_ = 0;
     qint32 offset_ = 0;
+    quint16 narrowScale_ = 0, narrowAdd_ = 0, narrowSub_ = 0;
     std::array<quint32, 256> blue_{}, green_{}, red_{};
 };
 

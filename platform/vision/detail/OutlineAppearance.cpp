@@ -49,29 +49,62 @@ float reachWithin(cv::Point2f p, cv::Point2f dir, int w, int h, float reach)
     return reach;
 }
 
-// Whether two colours differ in brightness alone (as the same paper does under other light).
-bool sameChromaticity(const cv::Vec3f& c, const cv::Vec3f& paper)
+// The spread over the channels, which does not count dark greys as coloured.
+float spread(const cv::Vec3f& v)
 {
-    const float sc = c[0] + c[1] + c[2] + 30, sp = paper[0] + paper[1] + paper[2] + 30;
+    return std::max({v[0], v[1], v[2]}) - std::min({v[0], v[1], v[2]});
+}
+
+// A paper colour with the values the colour tests compare against worked out once: a candidate's
+// paper is compared with a few hundred colours.
+struct PaperValues {
+    explicit PaperValues(const cv::Vec3f& paper)
+        : luminance(vision_detail::luminance(paper))
+        , saturation(vision_detail::saturation(paper))
+        , spread(vision_detail::spread(paper))
+    {
+        const float sum = paper[0] + paper[1] + paper[2] + 30;
+        for (int ch = 0; ch < 3; ++ch)
+            share[size_t(ch)] = paper[ch] / sum;
+    }
+    float luminance, saturation, spread;
+    std::array<float, 3> share{}; // of each channel in the sum, as sameChromaticity takes it
+};
+
+// Whether two colours differ in brightness alone (as the same paper does under other light).
+bool sameChromaticity(const cv::Vec3f& c, const PaperValues& paper)
+{
+    const float sc = c[0] + c[1] + c[2] + 30;
     for (int ch = 0; ch < 3; ++ch)
-        if (std::abs(c[ch] / sc - paper[ch] / sp) > 0.04f)
+        if (std::abs(c[ch] / sc - paper.share[size_t(ch)]) > 0.04f)
             return false;
     return true;
 }
 
-// Whether a colour can be dark print on the paper: darker, and no more coloured (the spread over
-// the channels, which does not count dark greys as coloured).
-bool greyPrint(const cv::Vec3f& c, const cv::Vec3f& paper)
+bool paperLike(const cv::Vec3f& c, const PaperValues& paper, float darkest = 0.5f)
 {
-    auto spread = [](const cv::Vec3f& v) { return std::max({v[0], v[1], v[2]}) - std::min({v[0], v[1], v[2]}); };
-    return luminance(c) < luminance(paper) && spread(c) <= spread(paper) + 12;
+    const float lc = luminance(c), lp = std::max(1.0f, paper.luminance);
+    if (lc < darkest * lp || lc > 1.6f * lp)
+        return false;
+    return sameChromaticity(c, paper);
+}
+
+bool inkOn(const cv::Vec3f& c, const PaperValues& paper)
+{
+    return luminance(c) < paper.luminance && saturation(c) <= paper.saturation + 0.02f && paperLike(c, paper, 0.0f);
+}
+
+// Whether a colour can be dark print on the paper: darker, and no more coloured.
+bool greyPrint(const cv::Vec3f& c, const PaperValues& paper)
+{
+    return luminance(c) < paper.luminance && spread(c) <= paper.spread + 12;
 }
 
 // Whether a colour is much lighter than the paper and of another hue: not the same paper in
 // brighter light.
-bool muchLighter(const cv::Vec3f& c, const cv::Vec3f& paper)
+bool muchLighter(const cv::Vec3f& c, const PaperValues& paper)
 {
-    return luminance(c) > kMuchLighter * luminance(paper) + 12 && !sameChromaticity(c, paper);
+    return luminance(c) > kMuchLighter * paper.luminance + 12 && !sameChromaticity(c, paper);
 }
 
 // Whether a colour is close to one seen just outside a side (the pairs hold inside and outside).
@@ -143,9 +176,11 @@ float stepNeeded(const cv::Vec3f& paper)
 // where print or paper lies just inside and the outside is darker.
 bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, const cv::Vec3f& paper)
 {
+    const PaperValues values(paper);
     int seen = 0;
     for (const auto& [in, out] : side)
-        seen += (paperLike(in, paper) || inkOn(in, paper)) && luminance(out) < luminance(paper) && difference(paper, out) >= kStep
+        seen += (paperLike(in, values) || inkOn(in, values)) && luminance(out) < luminance(paper) &&
+                difference(paper, out) >= kStep
             ? 1
             : 0;
     return seen * 2 >= int(side.size());
@@ -153,38 +188,18 @@ bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, co
 
 } // namespace
 
-// The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
-cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point2f p)
-{
-    const int x = std::clamp(cvRound(p.x), 0, smooth.cols - 1), y = std::clamp(cvRound(p.y), 0, smooth.rows - 1);
-    const auto& c = smooth.at<cv::Vec3b>(y, x);
-    return cv::Vec3f(c[0], c[1], c[2]);
-}
-
-float luminance(const cv::Vec3f& c)
-{
-    return 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2];
-}
-float difference(const cv::Vec3f& a, const cv::Vec3f& b)
-{
-    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-}
-
 // Whether a colour can be the paper's colour under other light: its brightness within a wide
 // range of the paper's (shadows and uneven light scale it), its chromaticity close.
 bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest)
 {
-    const float lc = luminance(c), lp = std::max(1.0f, luminance(paper));
-    if (lc < darkest * lp || lc > 1.6f * lp)
-        return false;
-    return sameChromaticity(c, paper);
+    return paperLike(c, PaperValues(paper), darkest);
 }
 
 // Whether a colour can be print on the paper: darker, of the paper's hue, no more saturated (ink
 // mixed in greys the paper; a darker pattern cell under a light stripe is the more saturated one).
 bool inkOn(const cv::Vec3f& c, const cv::Vec3f& paper)
 {
-    return luminance(c) < luminance(paper) && saturation(c) <= saturation(paper) + 0.02f && paperLike(c, paper, 0.0f);
+    return inkOn(c, PaperValues(paper));
 }
 
 float median(std::vector<float> v)
@@ -230,7 +245,8 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             // Paper goes on inwards (a stripe of a pattern soon ends), under much the same light.
             ++deepSamples;
             const cv::Vec3f deep = colourAt(bgr, p + n * (2.5f * reach));
-            deepPaper += paperLike(deep, in, 0.8f) || inkOn(deep, in) ? 1 : 0;
+            const PaperValues inPaper(in);
+            deepPaper += paperLike(deep, inPaper, 0.8f) || inkOn(deep, inPaper) ? 1 : 0;
             // Outside, as far as the inside sample lies in, or up to the frame's edge where that is
             // nearer: a side close to the frame's edge is still judged by what lies beyond it.
             const float outReach = reachWithin(p, -n, bgr.cols, bgr.rows, reach);
@@ -272,6 +288,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                 v.push_back(in[ch]);
         paper[ch] = median(v);
     }
+    const PaperValues paperValues(paper);
     for (int s = 0; s < 4; ++s)
         if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], paper))
             return 0;
@@ -282,8 +299,8 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     for (int s = 0; s < 4; ++s) {
         int same = 0, surface = 0;
         for (const auto& [in, out] : pairs[size_t(s)]) {
-            same += paperLike(in, paper) && difference(in, out) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
-            surface += difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !paperLike(in, paper) ? 1 : 0;
+            same += paperLike(in, paperValues) && difference(in, out) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
+            surface += difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !paperLike(in, paperValues) ? 1 : 0;
         }
         const int compared = int(pairs[size_t(s)].size());
         if (compared > 0 && (same * 10 >= compared * 4 || surface * 3 >= compared))
@@ -293,7 +310,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     for (int s = 0; s < 4; ++s) {
         int sideEven = 0;
         for (const auto& in : inside[size_t(s)])
-            sideEven += paperLike(in, paper) ? 1 : 0;
+            sideEven += paperLike(in, paperValues) ? 1 : 0;
         // Along the frame's edge the page itself must go on.
         if (sideOnFrame[size_t(s)] && sideEven * 10 < int(inside[size_t(s)].size()) * 7)
             return 0;
@@ -310,11 +327,11 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             const cv::Point2f p = gridPoint(corners, 0.1f + 0.8f * (float(i) + 0.5f) / grid,
                                             0.1f + 0.8f * (float(j) + 0.5f) / grid);
             const cv::Vec3f c = colourAt(bgr, p);
-            if (paperLike(c, paper))
+            if (paperLike(c, paperValues))
                 ++paperInside;
-            else if (!greyPrint(c, paper))
+            else if (!greyPrint(c, paperValues))
                 surfaceInside += looksLikeOutside(c, pairs) ? 1 : 0;
-            lighterInside += muchLighter(c, paper) ? 1 : 0;
+            lighterInside += muchLighter(c, paperValues) ? 1 : 0;
         }
     if (paperInside * 100 < 45 * grid * grid)
         return 0;
@@ -355,6 +372,7 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     constexpr float kSamePaper = 24;
     constexpr double kPaperAmongPrint = 0.15;
     const std::vector<cv::Vec3f> beyondOuter = coloursJustOutside(outer, bgr);
+    const PaperValues paperValues(paper);
     const std::vector<cv::Vec3f> colours = coloursBetween(outer, inner, bgr);
     const int between = int(colours.size());
     int paperBetween = 0, printBetween = 0;
@@ -362,7 +380,7 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
         if (difference(c, paper) < kSamePaper)
             ++paperBetween;
         else
-            printBetween += inkOn(c, paper) && !nearAny(c, beyondOuter) ? 1 : 0;
+            printBetween += inkOn(c, paperValues) && !nearAny(c, beyondOuter) ? 1 : 0;
     }
     if (between < kBetweenGrid)
         return -1;

@@ -3,18 +3,35 @@
 // Internal to platform/vision: how the page outline search judges colours, and a candidate outline
 // by what lies along and inside it.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 namespace plat::vision_detail {
 
-// The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture).
-cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point2f p);
-float luminance(const cv::Vec3f& c);
+// The colour at a point of a smoothed picture (the nearest pixel, clamped to the picture). This and
+// the two below are inline: the search calls them tens of thousands of times a frame.
+inline cv::Vec3f colourAt(const cv::Mat& smooth, cv::Point2f p)
+{
+    const int x = std::clamp(cvRound(p.x), 0, smooth.cols - 1), y = std::clamp(cvRound(p.y), 0, smooth.rows - 1);
+    const auto& c = smooth.at<cv::Vec3b>(y, x);
+    return cv::Vec3f(c[0], c[1], c[2]);
+}
+
+inline float luminance(const cv::Vec3f& c)
+{
+    return 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2];
+}
+
 // The largest difference over the three channels.
-float difference(const cv::Vec3f& a, const cv::Vec3f& b);
+inline float difference(const cv::Vec3f& a, const cv::Vec3f& b)
+{
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
 // Whether a colour can be the paper's colour under other light: its brightness from `darkest` to
 // 1.6 times the paper's, its chromaticity close.
 bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest = 0.5f);

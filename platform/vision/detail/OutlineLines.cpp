@@ -319,6 +319,24 @@ bool nearAnyOf(const Line& l, const std::vector<Line>& lines)
                        [&](const Line& k) { return l.n.dot(k.n) > sameWay && std::abs(l.rho - k.rho) < 5; });
 }
 
+std::optional<Facing> facingAcross(const Line& a, float aLo, float aHi, const Line& b, float bLo, float bHi)
+{
+    constexpr float kFacing = 0.97f; // least |cos| between the normals of two facing sides
+    if (a.n.dot(b.n) > -kFacing)
+        return std::nullopt;
+    const cv::Point2f midA = a.at(0.5f * (aLo + aHi)), midB = b.at(0.5f * (bLo + bHi));
+    Facing f;
+    f.widthA = b.n.dot(midA) - b.rho;
+    f.widthB = a.n.dot(midB) - a.rho;
+    if (f.widthA < 4 || f.widthB < 4)
+        return std::nullopt;
+    f.bLo = a.d.dot(b.at(bLo));
+    f.bHi = a.d.dot(b.at(bHi));
+    if (f.bLo > f.bHi)
+        std::swap(f.bLo, f.bHi);
+    return f;
+}
+
 bool intersect(const Line& a, const Line& b, cv::Point2f& out)
 {
     const float det = a.n.x * b.n.y - a.n.y * b.n.x;

@@ -3,6 +3,7 @@
 // Internal to platform/vision: straight lines for the page outline search, with the edge support
 // along them.
 
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -57,6 +58,17 @@ Line makeLine(float rho, float theta);
 // Whether a line repeats one of `lines`: the same step (the same way up) close by, within a few
 // degrees and pixels.
 bool nearAnyOf(const Line& l, const std::vector<Line>& lines);
+
+// Two lines facing each other across a band: a's stretch lo..hi and b's stretch, both along their
+// own line, seen from a: how far each lies in front of the other (measured at the middle of its
+// stretch) and where b's stretch lies along a (bLo <= bHi).
+struct Facing {
+    float widthA = 0, widthB = 0;
+    float bLo = 0, bHi = 0;
+};
+// Nothing where their normals are not opposite within about 14 degrees or either lies less than
+// 4 px in front of the other.
+std::optional<Facing> facingAcross(const Line& a, float aLo, float aHi, const Line& b, float bLo, float bHi);
 
 // The colour gradient: per pixel, the Sobel gradient of the channel that changes most (CV_16S).
 void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy);

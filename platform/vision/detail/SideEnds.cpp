@@ -9,7 +9,6 @@ namespace plat::vision_detail {
 
 namespace {
 
-constexpr float kFacing = 0.97f; // least |cos| between the normals of two facing sides (about 14 degrees)
 constexpr int kMaxPairs = 6; // the strongest pairs of facing sides joined
 constexpr float kShift = 2; // pixels a join may move to where its edges lie
 constexpr int kDense = 5; // steps of which most must be on edges where a side's edges start or stop
@@ -187,18 +186,12 @@ std::vector<Line> sideEndLines(const std::vector<Line>& lines, const cv::Mat& ed
         for (size_t j = i + 1; j < lines.size() && long_[i]; ++j) {
             const Line& a = lines[i];
             const Line& b = lines[j];
-            if (!long_[j] || a.n.dot(b.n) > -kFacing)
+            const auto f = long_[j] ? facingAcross(a, ends[i].lo, ends[i].hi, b, ends[j].lo, ends[j].hi) : std::nullopt;
+            if (!f)
                 continue;
-            const cv::Point2f midA = a.at(0.5f * (ends[i].lo + ends[i].hi)), midB = b.at(0.5f * (ends[j].lo + ends[j].hi));
-            const float wa = b.n.dot(midA) - b.rho, wb = a.n.dot(midB) - a.rho;
-            if (wa < 4 || wb < 4)
-                continue;
-            float b1 = a.d.dot(b.at(ends[j].lo)), b2 = a.d.dot(b.at(ends[j].hi));
-            if (b1 > b2)
-                std::swap(b1, b2);
-            const float overlap = std::min(ends[i].hi, b2) - std::max(ends[i].lo, b1);
-            const float span = std::max(ends[i].hi, b2) - std::min(ends[i].lo, b1);
-            if (overlap < 0.6f * span || 0.5f * (wa + wb) * span < minArea)
+            const float overlap = std::min(ends[i].hi, f->bHi) - std::max(ends[i].lo, f->bLo);
+            const float span = std::max(ends[i].hi, f->bHi) - std::min(ends[i].lo, f->bLo);
+            if (overlap < 0.6f * span || 0.5f * (f->widthA + f->widthB) * span < minArea)
                 continue;
             // Lines that run out of the picture at both ends (a surface's stripes) close nothing:
             // they would only crowd out the pairs that do.

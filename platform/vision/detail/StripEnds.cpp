@@ -86,17 +86,12 @@ std::vector<Strip> facingSides(const std::vector<Line>& lines, int minLength, fl
         const Line& a = lines[i];
         for (size_t j = i + 1; j < lines.size(); ++j) {
             const Line& b = lines[j];
-            if (!long_[j] || a.n.dot(b.n) > -kFacing)
+            const auto f = long_[j] ? facingAcross(a, runs[i].lo, runs[i].hi, b, runs[j].lo, runs[j].hi) : std::nullopt;
+            if (!f)
                 continue;
-            const cv::Point2f midA = a.at(0.5f * (runs[i].lo + runs[i].hi)), midB = b.at(0.5f * (runs[j].lo + runs[j].hi));
-            const float wa = b.n.dot(midA) - b.rho, wb = a.n.dot(midB) - a.rho;
-            if (wa < 4 || wb < 4)
-                continue;
-            float b1 = a.d.dot(b.at(runs[j].lo)), b2 = a.d.dot(b.at(runs[j].hi));
-            if (b1 > b2)
-                std::swap(b1, b2);
+            const float b1 = f->bLo, b2 = f->bHi;
             const float overlap = std::min(runs[i].hi, b2) - std::max(runs[i].lo, b1);
-            const float width = 0.5f * (wa + wb);
+            const float width = 0.5f * (f->widthA + f->widthB);
             if (overlap < 0.6f * std::max(runs[i].hi - runs[i].lo, b2 - b1) || overlap < 1.5f * width ||
                 width * (std::max(runs[i].hi, b2) - std::min(runs[i].lo, b1)) < minArea)
                 continue;

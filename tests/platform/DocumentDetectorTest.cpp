@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -49,6 +50,38 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
     p.end();
     QDir().mkpath(QString::fromLocal8Bit(dir));
     shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
+// A sheet of `paperColour` lying on a plain `surface` where `placed` puts `paper`, with `print`
+// drawn on it in the paper's own coordinates.
+QImage placedPaper(QSize size, QColor surface, const QTransform& placed, const QRectF& paper, QColor paperColour,
+                   const std::function<void(QPainter&)>& print)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(surface);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setTransform(placed);
+    p.fillRect(paper, paperColour);
+    print(p);
+    p.end();
+    return image;
+}
+
+// One outline found at each search size, its corners within 3 px of `corners`.
+void expectCornersAt(const QImage& image, const QPolygonF& corners, std::initializer_list<int> searchSizes,
+                     const std::string& name, const QString& shotName = {})
+{
+    for (int searchSize : searchSizes) {
+        SCOPED_TRACE(name + ", search size " + std::to_string(searchSize));
+        const auto found = DocumentDetector(searchSize).featuresInImage(image);
+        if (!shotName.isEmpty())
+            saveOutlined({image, true, corners, corners}, found, QStringLiteral("%1-%2").arg(shotName).arg(searchSize));
+        ASSERT_EQ(found.size(), 1);
+        const QPolygonF got = seenCorners(found.first(), image.height());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_LE(distance(got[i], corners[i]), 3.0) << "corner " << i;
+    }
 }
 
 // A light quad with the given corners (as seen, top-down) on a dark ground; its sides 1→2 and 3→0
@@ -197,36 +230,24 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
     placed.translate(640, 360).rotate(7).translate(-paper.width() / 2, -paper.height() / 2);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(QColor(150, 150, 150));
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(placed);
-        p.fillRect(paper, QColor(240, 238, 232));
-        if (c.frameInset > 0) {
-            p.setPen(QPen(QColor(30, 30, 30), 5));
-            p.drawRect(paper.adjusted(c.frameInset, c.frameInset, -c.frameInset, -c.frameInset));
-        }
-        if (c.bandHeight > 0)
-            p.fillRect(QRectF(0, c.bandTop, paper.width(), c.bandHeight), QColor(30, 30, 30));
-        p.setPen(QPen(QColor(40, 40, 40), 3));
-        for (int row = 1; row <= c.tableRows; ++row) {
-            const double y = c.bandTop + c.bandHeight + row * 38;
-            p.drawLine(QPointF(14, y), QPointF(paper.width() - 14, y));
-        }
-        for (int column = 0; column <= 4 && c.tableRows > 0; ++column) {
-            const double x = 14 + column * (paper.width() - 28) / 4;
-            p.drawLine(QPointF(x, c.bandTop + c.bandHeight), QPointF(x, c.bandTop + c.bandHeight + c.tableRows * 38));
-        }
-        p.end();
-        for (int searchSize : {160, 213, 256, 320}) {
-            SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(searchSize));
-            const auto found = DocumentDetector(searchSize).featuresInImage(image);
-            ASSERT_EQ(found.size(), 1);
-            const QPolygonF got = seenCorners(found.first(), size.height());
-            for (int i = 0; i < 4; ++i)
-                EXPECT_LE(distance(got[i], corners[i]), 3.0) << "corner " << i;
-        }
+        const QImage image = placedPaper(size, QColor(150, 150, 150), placed, paper, QColor(240, 238, 232), [&](QPainter& p) {
+            if (c.frameInset > 0) {
+                p.setPen(QPen(QColor(30, 30, 30), 5));
+                p.drawRect(paper.adjusted(c.frameInset, c.frameInset, -c.frameInset, -c.frameInset));
+            }
+            if (c.bandHeight > 0)
+                p.fillRect(QRectF(0, c.bandTop, paper.width(), c.bandHeight), QColor(30, 30, 30));
+            p.setPen(QPen(QColor(40, 40, 40), 3));
+            for (int row = 1; row <= c.tableRows; ++row) {
+                const double y = c.bandTop + c.bandHeight + row * 38;
+                p.drawLine(QPointF(14, y), QPointF(paper.width() - 14, y));
+            }
+            for (int column = 0; column <= 4 && c.tableRows > 0; ++column) {
+                const double x = 14 + column * (paper.width() - 28) / 4;
+                p.drawLine(QPointF(x, c.bandTop + c.bandHeight), QPointF(x, c.bandTop + c.bandHeight + c.tableRows * 38));
+            }
+        });
+        expectCornersAt(image, corners, {160, 213, 256, 320}, c.name);
     }
 }
 
@@ -253,24 +274,10 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
     placed.translate(640, 360).rotate(7).translate(-paper.width() / 2, -paper.height() / 2);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(c.surface);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(placed);
-        p.fillRect(paper, QColor(240, 238, 232));
-        p.fillRect(QRectF(0, 0, paper.width(), c.bandHeight), c.band);
-        p.end();
+        const QImage image = placedPaper(size, c.surface, placed, paper, QColor(240, 238, 232),
+                                         [&](QPainter& p) { p.fillRect(QRectF(0, 0, paper.width(), c.bandHeight), c.band); });
         // On the smallest search picture the band is too thin for the sides to show along it.
-        for (int searchSize : {213, 256, 320}) {
-            SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(searchSize));
-            const auto found = DocumentDetector(searchSize).featuresInImage(image);
-            ASSERT_EQ(found.size(), 1);
-            const QPolygonF got = seenCorners(found.first(), size.height());
-            saveOutlined({image, true, corners, corners}, found, QStringLiteral("band-to-edge-%1").arg(searchSize));
-            for (int i = 0; i < 4; ++i)
-                EXPECT_LE(distance(got[i], corners[i]), 3.0) << "corner " << i;
-        }
+        expectCornersAt(image, corners, {213, 256, 320}, c.name, QStringLiteral("band-to-edge"));
     }
 }
 
@@ -297,23 +304,18 @@ TEST(DocumentDetector, FindsSidesThatATableRunsUpTo)
     placed.translate(620, 360).rotate(-9).translate(-paper.width() / 2, -paper.height() / 2);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
-        QImage image(size, QImage::Format_RGB32);
-        image.fill(c.surface);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setTransform(placed);
-        p.fillRect(paper, QColor(232, 234, 226));
-        p.setPen(QPen(QColor(50, 50, 50), 3));
-        const double top = 70, bottom = paper.height() - 60;
-        for (double y = top; y <= bottom; y += c.rowHeight)
-            p.drawLine(QPointF(0, y), QPointF(paper.width(), y));
-        for (double x : {c.outerRule, paper.width() / 3, 2 * paper.width() / 3, paper.width() - c.outerRule})
-            if (x > 0 && x < paper.width())
-                p.drawLine(QPointF(x, top), QPointF(x, bottom));
-        p.setPen(QPen(QColor(40, 40, 40), 6));
-        for (double y = top + c.rowHeight / 2; y < bottom; y += c.rowHeight)
-            p.drawLine(QPointF(20, y), QPointF(80, y));
-        p.end();
+        const QImage image = placedPaper(size, c.surface, placed, paper, QColor(232, 234, 226), [&](QPainter& p) {
+            p.setPen(QPen(QColor(50, 50, 50), 3));
+            const double top = 70, bottom = paper.height() - 60;
+            for (double y = top; y <= bottom; y += c.rowHeight)
+                p.drawLine(QPointF(0, y), QPointF(paper.width(), y));
+            for (double x : {c.outerRule, paper.width() / 3, 2 * paper.width() / 3, paper.width() - c.outerRule})
+                if (x > 0 && x < paper.width())
+                    p.drawLine(QPointF(x, top), QPointF(x, bottom));
+            p.setPen(QPen(QColor(40, 40, 40), 6));
+            for (double y = top + c.rowHeight / 2; y < bottom; y += c.rowHeight)
+                p.drawLine(QPointF(20, y), QPointF(80, y));
+        });
         SCOPED_TRACE(c.name);
         const auto found = DocumentDetector().featuresInImage(image);
         ASSERT_EQ(found.size(), 1);

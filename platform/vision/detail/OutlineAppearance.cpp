@@ -126,10 +126,7 @@ std::vector<cv::Vec3f> coloursJustOutside(const std::array<cv::Point2f, 4>& q, c
     std::vector<cv::Vec3f> colours;
     for (size_t s = 0; s < 4; ++s) {
         const cv::Point2f a = q[s], b = q[(s + 1) % 4];
-        cv::Point2f n(-(b - a).y, (b - a).x);
-        n /= std::max(1e-3f, std::hypot(n.x, n.y));
-        if (n.dot(centre - (a + b) * 0.5f) > 0)
-            n = -n;
+        const cv::Point2f n = outwardNormal(a, b, centre);
         for (int i = 0; i < samples; ++i) {
             const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples) + n * away;
             if (p.x >= 0 && p.y >= 0 && p.x <= float(bgr.cols - 1) && p.y <= float(bgr.rows - 1))
@@ -229,10 +226,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     double contrastSum = 0;
     for (int s = 0; s < 4; ++s) {
         const cv::Point2f a = corners[s], b = corners[(s + 1) % 4];
-        cv::Point2f n(-(b - a).y, (b - a).x);
-        n /= std::hypot(n.x, n.y);
-        if (n.dot(centre - (a + b) * 0.5f) < 0)
-            n = -n;
+        const cv::Point2f n = -outwardNormal(a, b, centre); // inwards
         const bool border = sideOnFrame[size_t(s)];
         int compared = 0, stepped = 0, lighter = 0;
         for (int i = 0; i < samples; ++i) {
@@ -425,10 +419,7 @@ bool printedBandBetween(const std::array<cv::Point2f, 4>& outer, const std::arra
     const cv::Point2f centre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25f;
     for (size_t s = 0; s < 4; ++s) {
         const cv::Point2f a = outer[s], b = outer[(s + 1) % 4];
-        cv::Point2f n(-(b - a).y, (b - a).x);
-        n /= std::max(1e-3f, std::hypot(n.x, n.y));
-        if (n.dot(centre - (a + b) * 0.5f) > 0)
-            n = -n;
+        const cv::Point2f n = outwardNormal(a, b, centre);
         constexpr int samples = 16;
         for (int i = 0; i < samples; ++i) {
             const cv::Point2f q = a + (b - a) * ((float(i) + 0.5f) / samples);

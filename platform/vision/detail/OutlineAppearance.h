@@ -32,6 +32,14 @@ inline float difference(const cv::Vec3f& a, const cv::Vec3f& b)
     return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
 
+// The unit normal of side a→b pointing away from `centre` (a point inside the quad).
+inline cv::Point2f outwardNormal(cv::Point2f a, cv::Point2f b, cv::Point2f centre)
+{
+    cv::Point2f n(-(b - a).y, (b - a).x);
+    n /= std::max(1e-3f, std::hypot(n.x, n.y));
+    return n.dot(centre - (a + b) * 0.5f) > 0 ? -n : n;
+}
+
 // Whether a colour can be the paper's colour under other light: its brightness from `darkest` to
 // 1.6 times the paper's, its chromaticity close.
 bool paperLike(const cv::Vec3f& c, const cv::Vec3f& paper, float darkest = 0.5f);

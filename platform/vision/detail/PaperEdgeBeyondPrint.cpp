@@ -76,9 +76,7 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     if (length < 16 || across < 16)
         return std::nullopt;
     d /= length;
-    cv::Point2f n(-d.y, d.x);
-    if (n.dot(centre - (a + b) * 0.5f) > 0)
-        n = -n; // outwards
+    const cv::Point2f n = outwardNormal(a, b, centre);
     const int inner = int(reach + 0.05f * across) + 1;
     const int outer = int(reach + 0.2f * across) + 1;
     const int insideEnd = std::max(3, inner - int(reach));

@@ -42,13 +42,27 @@ struct Line {
     float clearSupport(float t1, float t2) const { return between(clear, t1, t2); }
 
 private:
+    // int(std::ceil(t)) and int(std::floor(t)) for |t| < 2^31 (a float from 2^24 on is whole):
+    // without the library's rounding calls, which the support's tens of thousands of look-ups a
+    // search would otherwise spend most of their time in.
+    static int ceilToInt(float t)
+    {
+        const int i = int(t);
+        return float(i) < t ? i + 1 : i;
+    }
+    static int floorToInt(float t)
+    {
+        const int i = int(t);
+        return float(i) > t ? i - 1 : i;
+    }
+
     float between(const std::vector<int>& counts, float t1, float t2) const
     {
         if (border || counts.empty())
             return 0;
         const int last = int(counts.size()) - 1;
-        const int a = std::clamp(int(std::ceil(t1)) - t0, 0, last);
-        const int b = std::clamp(int(std::floor(t2)) - t0 + 1, 0, last);
+        const int a = std::clamp(ceilToInt(t1) - t0, 0, last);
+        const int b = std::clamp(floorToInt(t2) - t0 + 1, 0, last);
         return b <= a ? 0 : float(counts[size_t(b)] - counts[size_t(a)]);
     }
 };

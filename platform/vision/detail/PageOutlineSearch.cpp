@@ -92,6 +92,10 @@ public:
             lines_.push_back(l);
         }
         n_ = int(lines_.size());
+        for (const Line& l : lines_) {
+            frameSide_.push_back(l.border ? 1 : 0);
+            closesOnlyInside_.push_back(l.stripEnd || l.join || l.weak ? 1 : 0);
+        }
         crossing_.resize(size_t(n_ * n_));
         crosses_.assign(size_t(n_ * n_), 0);
         cosines_.resize(size_t(n_ * n_));
@@ -113,6 +117,11 @@ public:
     }
 
     int size() const { return n_; }
+    // 1 for the frame's sides, 0 for the lines found.
+    int onFrame(int i) const { return frameSide_[size_t(i)]; }
+    // Whether the line closes a quad only where none of its sides lies on the frame's edge (see
+    // edgeCandidates).
+    bool closesOnlyInside(int i) const { return closesOnlyInside_[size_t(i)] != 0; }
     // The frame's sides are the lines from here on.
     int firstBorder() const { return firstBorder_; }
     const Line& line(int i) const { return lines_[size_t(i)]; }
@@ -154,6 +163,8 @@ private:
     }
 
     std::vector<Line> lines_;
+    std::vector<int> frameSide_;
+    std::vector<char> closesOnlyInside_;
     int firstBorder_ = 0;
     int n_ = 0;
     std::vector<cv::Point2f> crossing_;
@@ -280,26 +291,27 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                 if (k != b && table.cosAngle(a, k) <= 0.5f && table.cosAngle(b, k) <= 0.5f && table.crosses(a, k) &&
                     table.crosses(b, k) && table.connects(k, a, b))
                     crossingBoth.push_back(k);
+            // A quad takes at most one side on the frame's edge. An end found between a strip's
+            // sides, or a side through where two facing sides stop, closes it only with its other
+            // end seen: a strip running out of the picture is as likely a stripe or a glare. Nor
+            // does a side too faint to be a line of its own close a page that runs out of the
+            // picture: a faint stripe of the surface, or a shadow's, is likelier. What a and b
+            // and then c add to this is counted once for all the quads made with them.
+            const int abBorders = table.onFrame(a) + table.onFrame(b);
+            const bool abClosedOnly = table.closesOnlyInside(a) || table.closesOnlyInside(b);
             for (size_t ci = 0; ci < crossingBoth.size(); ++ci) {
+                const int c = crossingBoth[ci];
+                const int abcBorders = abBorders + table.onFrame(c);
+                if (abcBorders > 1)
+                    continue;
+                const bool abcClosedOnly = abClosedOnly || table.closesOnlyInside(c);
                 for (size_t ei = ci + 1; ei < crossingBoth.size(); ++ei) {
-                    const int c = crossingBoth[ci], e = crossingBoth[ei];
-                    const int borders = int(table.line(a).border) + int(table.line(b).border) + int(table.line(c).border) +
-                        int(table.line(e).border);
-                    // An end found between a strip's sides, or a side through where two others
-                    // stop, closes it only with its other end seen: a strip running out of the
-                    // picture is as likely a stripe or a glare.
-                    const bool stripEnd = table.line(a).stripEnd || table.line(b).stripEnd || table.line(c).stripEnd ||
-                        table.line(e).stripEnd || table.line(a).join || table.line(b).join || table.line(c).join ||
-                        table.line(e).join;
-                    if (stripEnd && borders > 0)
-                        continue;
-                    // Nor does a side too faint to be a line of its own close a page that runs
-                    // out of the picture: a faint stripe of the surface, or a shadow's, is likelier.
-                    const bool weak = table.line(a).weak || table.line(b).weak || table.line(c).weak || table.line(e).weak;
-                    if (weak && borders > 0)
+                    const int e = crossingBoth[ei];
+                    const int borders = abcBorders + table.onFrame(e);
+                    if (borders > 1 || (borders > 0 && (abcClosedOnly || table.closesOnlyInside(e))))
                         continue;
                     // Lines a and b must be joined by edges between c and e too.
-                    if (table.cosAngle(c, e) <= 0.866f || borders > 1 || !table.connects(a, c, e) || !table.connects(b, c, e))
+                    if (table.cosAngle(c, e) <= 0.866f || !table.connects(a, c, e) || !table.connects(b, c, e))
                         continue;
                     if (auto cand = edgeCandidate(table, a, b, c, e, w, h))
                         candidates.push_back(*cand);

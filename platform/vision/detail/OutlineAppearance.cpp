@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -229,6 +230,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         const cv::Point2f n = -outwardNormal(a, b, centre); // inwards
         const bool border = sideOnFrame[size_t(s)];
         int compared = 0, stepped = 0, lighter = 0;
+        inside[size_t(s)].reserve(samples);
+        pairs[size_t(s)].reserve(samples);
+        far[size_t(s)].reserve(samples);
         for (int i = 0; i < samples; ++i) {
             const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / samples);
             // Paper is lighter than print: where print comes close to the side, the lighter of
@@ -277,10 +281,11 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         return 0;
     for (int ch = 0; ch < 3; ++ch) {
         std::vector<float> v;
+        v.reserve(4 * samples);
         for (const auto& side : inside)
             for (const auto& in : side)
                 v.push_back(in[ch]);
-        paper[ch] = median(v);
+        paper[ch] = median(std::move(v));
     }
     const PaperValues paperValues(paper);
     for (int s = 0; s < 4; ++s)

@@ -236,7 +236,8 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
                 phi += 2 * float(CV_PI);
             const int centre = int(phi / (2 * float(CV_PI)) * thetas + 0.5f);
             for (int k = centre - spread; k <= centre + spread; ++k) {
-                const int t = ((k % thetas) + thetas) % thetas;
+                // The direction bin round the full turn (centre is within 0..thetas).
+                const int t = k < 0 ? k + thetas : k >= thetas ? k - thetas : k;
                 // Non-negative once shifted by maxRho, so truncation rounds down.
                 const int r = int(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)] + float(maxRho) + 0.5f);
                 ++votes[size_t(t * rhos + r)];
@@ -250,26 +251,26 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     std::vector<Peak> peaks;
     constexpr int kBlock = 16; // cells checked at once for any vote count worth a look
     for (int t = 0; t < thetas; ++t)
-        for (int r = 1; r < rhos - 1; ++r) {
-            if ((r - 1) % kBlock == 0 && r - 1 + kBlock <= rhos - 2 &&
-                !anyAtLeast(&votes[size_t(t * rhos + r)], kBlock, weakVotes)) {
-                r += kBlock - 1;
+        for (int block = 1; block < rhos - 1; block += kBlock) {
+            const int end = std::min(block + kBlock, rhos - 1);
+            if (end - block == kBlock && !anyAtLeast(&votes[size_t(t * rhos + block)], kBlock, weakVotes))
                 continue;
-            }
-            const int v = votes[size_t(t * rhos + r)];
-            if (v < weakVotes)
-                continue;
-            bool peak = true;
-            for (int dt = -1; dt <= 1 && peak; ++dt) {
-                const int tt = t + dt;
-                if (tt < 0 || tt >= thetas)
+            for (int r = block; r < end; ++r) {
+                const int v = votes[size_t(t * rhos + r)];
+                if (v < weakVotes)
                     continue;
-                for (int dr = -1; dr <= 1 && peak; ++dr)
-                    if ((dt || dr) && votes[size_t(tt * rhos + r + dr)] > v)
-                        peak = false;
+                bool peak = true;
+                for (int dt = -1; dt <= 1 && peak; ++dt) {
+                    const int tt = t + dt;
+                    if (tt < 0 || tt >= thetas)
+                        continue;
+                    for (int dr = -1; dr <= 1 && peak; ++dr)
+                        if ((dt || dr) && votes[size_t(tt * rhos + r + dr)] > v)
+                            peak = false;
+                }
+                if (peak)
+                    peaks.push_back({v, t, r - maxRho});
             }
-            if (peak)
-                peaks.push_back({v, t, r - maxRho});
         }
     std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.votes > b.votes; });
 

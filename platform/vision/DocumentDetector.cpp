@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -165,6 +166,32 @@ void sumBytes(const uchar* first, const uchar* second, quint16* sums, int count)
         sums[i] = quint16(first[i] + second[i]);
 }
 
+// The largest factor for which a block's sum of one channel fits 16 bits (255 · 16 · 16 < 65536).
+constexpr int kMaxPackedFactor = 16;
+
+// The sums of B, G, R over `factor` pixels of a row of channel sums (four 16-bit values a pixel):
+// up to kMaxPackedFactor, each pixel's four sums are added as one 64-bit number, none of them
+// carrying into the next.
+std::array<quint32, 3> blockSums(const quint16* acc, int factor)
+{
+    if (factor <= kMaxPackedFactor) {
+        quint64 packed = 0;
+        for (int k = 0; k < factor; ++k) {
+            quint64 pixel;
+            std::memcpy(&pixel, acc + 4 * k, sizeof pixel);
+            packed += pixel;
+        }
+        quint16 lanes[4];
+        std::memcpy(lanes, &packed, sizeof lanes);
+        return {lanes[0], lanes[1], lanes[2]};
+    }
+    std::array<quint32, 3> sums{};
+    for (int k = 0; k < factor; ++k)
+        for (int c = 0; c < 3; ++c)
+            sums[size_t(c)] += acc[4 * k + c];
+    return sums;
+}
+
 // The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
 // block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
 // of a block are first added byte by byte (a loop the compiler vectorises), then the columns.
@@ -184,13 +211,8 @@ cv::Mat reducedBgr(const QImage& image, int factor)
             addBytes(image.constScanLine(y * factor + r), rows.data(), bytes);
         uchar* o = out.ptr<uchar>(y);
         const quint16* acc = rows.data();
-        for (int x = 0; x < w; ++x) {
-            quint32 b = 0, g = 0, red = 0;
-            for (int k = 0; k < factor; ++k, acc += 4) {
-                b += acc[0];
-                g += acc[1];
-                red += acc[2];
-            }
+        for (int x = 0; x < w; ++x, acc += 4 * factor) {
+            const auto [b, g, red] = blockSums(acc, factor);
             o[3 * x] = uchar(float(b) * perPixel + 0.5f);
             o[3 * x + 1] = uchar(float(g) * perPixel + 0.5f);
             o[3 * x + 2] = uchar(float(red) * perPixel + 0.5f);

@@ -425,9 +425,13 @@ TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
 {
     struct Case {
         const char* name;
+        int table; // grey level
         int darkerFrom; // the row from which the table darkens towards the bottom edge; 0: it does not
     };
-    const std::vector<Case> cases = {{"even table", 0}, {"table darkening below the page", 640}};
+    const std::vector<Case> cases = {{"even table", 226, 0},
+                                     {"table darkening below the page", 226, 640},
+                                     {"lighter table", 232, 0},
+                                     {"lightest table", 236, 0}};
     const QSize size(1280, 720);
     const QRectF paper(0, 0, 400, 520);
     QTransform placed;
@@ -440,7 +444,7 @@ TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
             auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
             const int darker = c.darkerFrom > 0 ? std::max(0, y - c.darkerFrom) / 3 : 0;
             for (int x = 0; x < size.width(); ++x) {
-                const int v = 226 - darker + int(speckle.bounded(13)) - 6;
+                const int v = c.table - darker + int(speckle.bounded(13)) - 6;
                 row[x] = qRgb(v, v, v + 2);
             }
         }
@@ -453,7 +457,8 @@ TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
             for (int line = 0; line < 12; ++line)
                 p.drawLine(QPointF(50, 60 + line * 34), QPointF(line % 3 == 2 ? 220 : 340, 60 + line * 34));
         }
-        expectCornersAt(image, corners, {160, 192, 213, 256}, c.name, QStringLiteral("detector-faint-%1").arg(c.darkerFrom));
+        expectCornersAt(image, corners, {160, 192, 213, 256}, c.name,
+                        QStringLiteral("detector-faint-%1-%2").arg(c.table).arg(c.darkerFrom));
     }
 }
 

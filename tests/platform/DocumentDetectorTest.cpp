@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRandomGenerator>
 
 #include "platform/vision/DocumentDetector.h"
 #include "scenes/DocumentScenes.h"
@@ -413,6 +414,51 @@ TEST(DocumentDetector, FindsAPageWhoseSidesRunFromShadowIntoATableLighterThanThe
         saveOutlined(scenes::Scene{image, true, c.corners, c.corners}, found, QStringLiteral("detector-%1").arg(c.name));
         ASSERT_EQ(found.size(), 1);
         EXPECT_GE(scenes::jaccard(seenCorners(found.first(), image.height()), c.corners), 0.97);
+    }
+}
+
+// A white page on a speckled light grey table only a little darker than the paper, its sides faint
+// steps at every search size; in one case the table darkens towards the picture's bottom edge
+// below the page. The outline is the paper's: not moved out onto the table where its lighter
+// specks pass for paper, nor lost for want of a side that stands out clearly.
+TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
+{
+    struct Case {
+        const char* name;
+        int table; // grey level
+        int darkerFrom; // the row from which the table darkens towards the bottom edge; 0: it does not
+    };
+    const std::vector<Case> cases = {{"even table", 226, 0},
+                                     {"table darkening below the page", 226, 640},
+                                     {"lighter table", 232, 0},
+                                     {"lightest table", 236, 0}};
+    const QSize size(1280, 720);
+    const QRectF paper(0, 0, 400, 520);
+    QTransform placed;
+    placed.translate(620, 340).rotate(-4).translate(-paper.width() / 2, -paper.height() / 2);
+    const QPolygonF corners = placed.map(QPolygonF(paper));
+    for (const auto& c : cases) {
+        QImage image(size, QImage::Format_RGB32);
+        QRandomGenerator speckle(7);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const int darker = c.darkerFrom > 0 ? std::max(0, y - c.darkerFrom) / 3 : 0;
+            for (int x = 0; x < size.width(); ++x) {
+                const int v = c.table - darker + int(speckle.bounded(13)) - 6;
+                row[x] = qRgb(v, v, v + 2);
+            }
+        }
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setTransform(placed);
+            p.fillRect(paper, QColor(252, 252, 249));
+            p.setPen(QPen(QColor(40, 40, 40), 6));
+            for (int line = 0; line < 12; ++line)
+                p.drawLine(QPointF(50, 60 + line * 34), QPointF(line % 3 == 2 ? 220 : 340, 60 + line * 34));
+        }
+        expectCornersAt(image, corners, {160, 192, 213, 256}, c.name,
+                        QStringLiteral("detector-faint-%1-%2").arg(c.table).arg(c.darkerFrom));
     }
 }
 

@@ -25,6 +25,8 @@ constexpr float kMinSideSupport = 0.5f; // share of a side on edges
 constexpr int kJudged = 100; // candidates judged by appearance
 constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
 constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
+// The least share of each of its four sides on edges of a page that stands out on none clearly.
+constexpr float kFaintOutlineSupport = 0.85f;
 // The weight of steps down towards the inside in a side's support (see edgeCandidate).
 constexpr float kDarkerPaperWeight = 0.5f;
 // The weight of the edge score of a candidate whose sides stop short of the frame's edge where it
@@ -225,7 +227,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         return std::nullopt;
 
     double score = 0;
-    int runsOn = 0, realSides = 0, clearSides = 0;
+    int runsOn = 0, realSides = 0, clearSides = 0, wholeSides = 0;
     const cv::Point2f centre = (cand.corners[0] + cand.corners[1] + cand.corners[2] + cand.corners[3]) * 0.25f;
     for (int s = 0; s < 4; ++s) {
         const Line& l = table.line(cand.lines[size_t(s)]);
@@ -248,6 +250,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
             return std::nullopt;
         ++realSides;
         clearSides += !l.weak && !l.join && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
+        wholeSides += !l.weak && !l.join && on >= kFaintOutlineSupport * span ? 1 : 0;
         score += on - (span - on);
         // A page's side ends at its corners; a line that runs on beyond both ends with the same
         // step is a pattern of the surface (stripes, planks, a table's rules). The grain of a
@@ -261,8 +264,9 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
             : 0;
     }
     // Faint edges may make up a side that hardly stands out from a table of the paper's
-    // brightness, but a page stands out clearly on at least two sides.
-    if (clearSides < std::min(realSides, kMinClearSides))
+    // brightness, but a page stands out clearly on at least two sides, or else has all four and
+    // lies on edges nearly all along each.
+    if (clearSides < std::min(realSides, kMinClearSides) && wholeSides < 4)
         return std::nullopt;
     if (score <= 0 || runsOn >= 2)
         return std::nullopt;

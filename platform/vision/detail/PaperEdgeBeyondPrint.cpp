@@ -25,6 +25,23 @@ cv::Vec3f colourNear(const PixelReader& pixels, cv::Point2f p, cv::Point2f along
     return sum / 3.0f;
 }
 
+constexpr int kBeyondEdge = 4; // pixels beyond the paper's edge that show what lies there
+
+// The median of each channel over profile[first..last].
+cv::Vec3f channelMedian(const std::vector<cv::Vec3f>& profile, int first, int last)
+{
+    std::vector<float> values(size_t(last - first + 1));
+    cv::Vec3f out;
+    for (int c = 0; c < 3; ++c) {
+        for (int k = first; k <= last; ++k)
+            values[size_t(k - first)] = profile[size_t(k)][c];
+        const auto middle = values.begin() + long(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        out[c] = *middle;
+    }
+    return out;
+}
+
 struct ProfileEdge {
     float edge = 0; // outwards of the side
     float clearInside = 0; // paper without print inwards of the edge
@@ -60,6 +77,11 @@ std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, 
     int first = last;
     while (first > 0 && isPaper[size_t(first - 1)])
         --first;
+    // The paper ends in a step to something else: on a surface of nearly the paper's brightness,
+    // whose lighter specks pass for paper, a stretch of them ends where the next speck does.
+    const cv::Vec3f beyond = channelMedian(profile, last + 1, std::min(n - 1, last + kBeyondEdge));
+    if (difference(channelMedian(profile, first, last), beyond) < 0.75f * tolerance)
+        return std::nullopt;
     ProfileEdge found;
     found.edge = float(last - inner) + 0.5f;
     found.clearInside = first == 0 ? float(n) : float(last - first + 1);

@@ -257,8 +257,10 @@ std::vector<Line> stripEndLines(const std::vector<Line>& lines, const cv::Mat& e
     for (const Strip& strip : facingSides(lines, 2 * minVotes + minVotes / 2, minArea)) {
         const Line& a = lines[size_t(strip.a)];
         const Line b = sideB(lines, strip);
-        // The end's votes are held to what its own length, the band's width, can give.
-        const int endMin = std::max(6, int(std::lround(0.4f * strip.width)));
+        // The end's votes are held to what its own length, the band's width, can give: three
+        // tenths of it, since along a short end in a shadow, or against a surface near the paper's
+        // brightness, the edge pixels' directions scatter their votes over neighbouring lines.
+        const int endMin = std::max(6, int(std::lround(0.3f * strip.width)));
         for (bool farEnd : {false, true}) {
             // Paper lies towards the strip's middle: the end steps up that way.
             const cv::Point2f up = farEnd ? -a.d : a.d;

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QRandomGenerator>
 
+#include "platform/vision/ColorControls.h"
 #include "platform/vision/DocumentDetector.h"
 #include "scenes/DocumentScenes.h"
 #include "support/ScriptedRectangleDetector.h"
@@ -459,6 +460,35 @@ TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
         }
         expectCornersAt(image, corners, {160, 192, 213, 256}, c.name,
                         QStringLiteral("detector-faint-%1-%2").arg(c.table).arg(c.darkerFrom));
+    }
+}
+
+// Receipts whose sides offer less than a page's usually do: along one long side the table is
+// lighter than the paper (the table lit unevenly), or one short end lies in a shadow,
+// where its edge's pieces point every which way. Each is still found, after the contrast step the
+// app runs before every search (where an end hardly stands out from the table, the outline may
+// stop at the print next to it).
+TEST(DocumentDetector, FindsAReceiptWithAWeakLongSideOrEnd)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t seed;
+    };
+    const std::vector<Case> cases = {
+        {"table-lighter-than-the-paper-beside-one-long-side", 1059},
+        {"one-end-in-a-shadow", 1143},
+    };
+    DocumentDetector detector;
+    plat::ColorControls contrast;
+    contrast.contrast = 1.1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = scenes::makeScene(SceneClass::Receipt, c.seed);
+        scene.image = contrast.apply(scene.image);
+        const auto found = detector.featuresInImage(scene.image);
+        saveOutlined(scene, found, QStringLiteral("detector-receipt-%1").arg(c.name));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), 0.9);
     }
 }
 

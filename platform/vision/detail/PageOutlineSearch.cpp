@@ -203,6 +203,56 @@ bool reachesFrame(const LineTable& table, const Candidate& cand)
     return true;
 }
 
+// Where side s of the candidate lies along its line: t1 < t2.
+std::pair<float, float> sideSpan(const Candidate& cand, const Line& l, int s)
+{
+    const float t1 = cand.corners[size_t(s)].dot(l.d), t2 = cand.corners[size_t((s + 1) % 4)].dot(l.d);
+    return {std::min(t1, t2), std::max(t1, t2)};
+}
+
+// Whether the line's edges, of either way up, stop at both ends of the side from t1 to t2 (beyond
+// the frame's edge counts as stopping): a slip's side does, the border of a stripe of the surface
+// goes on.
+bool stopsAtBothEnds(const Line& l, float t1, float t2)
+{
+    const float out = 0.15f * (t2 - t1), near = 0.02f * (t2 - t1);
+    return eitherWaySupport(l, t1 - out, t1 - near) < 0.35f * out && eitherWaySupport(l, t2 + near, t2 + out) < 0.35f * out;
+}
+
+// The weight of each side's steps down towards the inside in its support. Half (kDarkerPaperWeight)
+// but along a long side of a narrow strip seen whole whose other long side is a side by its steps
+// up towards the inside alone, both stopping at the corners: a slip lying across a table lit
+// unevenly is lighter than the table along one long side and darker along the other, and the dark
+// side's steps are its edge all along.
+std::array<float, 4> darkerPaperWeights(const LineTable& table, const Candidate& cand, cv::Point2f centre, float width,
+                                        float height)
+{
+    constexpr float kNarrow = 0.5f; // the strip's width, at most, as a share of its length
+    std::array<float, 4> weights{kDarkerPaperWeight, kDarkerPaperWeight, kDarkerPaperWeight, kDarkerPaperWeight};
+    if (std::min(width, height) > kNarrow * std::max(width, height))
+        return weights;
+    for (const int line : cand.lines)
+        if (table.line(line).border)
+            return weights;
+    // Sides 1 and 3 join corners 1, 2 and 3, 0: the long ones where `height` is the longer.
+    const int firstLong = height > width ? 1 : 0;
+    for (const int s : {firstLong, firstLong + 2}) {
+        const int o = (s + 2) % 4;
+        const Line& dark = table.line(cand.lines[size_t(s)]);
+        const Line& other = table.line(cand.lines[size_t(o)]);
+        if (other.join)
+            continue;
+        const auto [t1, t2] = sideSpan(cand, other, o);
+        const float inset = 0.04f * (t2 - t1);
+        const bool insideTowardsNormal = other.n.dot(centre) > other.rho;
+        const auto [d1, d2] = sideSpan(cand, dark, s);
+        if (other.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal) >= kMinSideSupport * (t2 - t1 - 2 * inset) &&
+            stopsAtBothEnds(other, t1, t2) && stopsAtBothEnds(dark, d1, d2))
+            weights[size_t(s)] = 1.0f;
+    }
+    return weights;
+}
+
 // The quad on lines a and b (roughly parallel) and c and e (crossing both), scored by its edges;
 // nothing when it cannot be a page's outline in a w × h picture.
 std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int c, int e, int w, int h)
@@ -229,6 +279,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     double score = 0;
     int runsOn = 0, realSides = 0, clearSides = 0, wholeSides = 0;
     const cv::Point2f centre = (cand.corners[0] + cand.corners[1] + cand.corners[2] + cand.corners[3]) * 0.25f;
+    const std::array<float, 4> darkerPaperWeight = darkerPaperWeights(table, cand, centre, width, height);
     for (int s = 0; s < 4; ++s) {
         const Line& l = table.line(cand.lines[size_t(s)]);
         if (l.border)
@@ -244,7 +295,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         // along must lie on edges nearly everywhere to count. A join counts either way up already.
         const bool insideTowardsNormal = l.n.dot(centre) > l.rho;
         const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal) +
-            (l.join ? 0.0f : kDarkerPaperWeight * l.stepSupport(t1 + inset, t2 - inset, !insideTowardsNormal));
+            (l.join ? 0.0f : darkerPaperWeight[size_t(s)] * l.stepSupport(t1 + inset, t2 - inset, !insideTowardsNormal));
         const float span = length - 2 * inset;
         if (on < minSupport(l) * span)
             return std::nullopt;

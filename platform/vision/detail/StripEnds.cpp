@@ -37,11 +37,30 @@ bool risingRun(const Line& l, Run& run)
 }
 
 // Two facing sides: a and b, the band between them `width` wide, their steps from lo to hi along a.
+// Where b steps up away from a (`bTurned`: the paper darker than the surface beyond that side), b
+// is taken turned round, facing a.
 struct Strip {
     int a = 0, b = 0;
+    bool bTurned = false;
     float width = 0, lo = 0, hi = 0;
     int strength = 0;
 };
+
+// The line turned round: the same points, its normal (and so its direction along) the other way.
+// Only where it lies: positions along it change sign, and its support is left out.
+Line turned(const Line& l)
+{
+    Line t = makeLine(-l.rho, std::atan2(-l.n.y, -l.n.x));
+    t.weak = l.weak;
+    return t;
+}
+
+// Side b of the strip, facing a.
+Line sideB(const std::vector<Line>& lines, const Strip& strip)
+{
+    const Line& b = lines[size_t(strip.b)];
+    return strip.bTurned ? turned(b) : b;
+}
 
 // Whether a line parallel to a and b runs between them along most of lo..hi (positions along a):
 // the band is a stretch of a pattern (a check, planks), not a strip of paper.
@@ -80,28 +99,43 @@ std::vector<Strip> facingSides(const std::vector<Line>& lines, int minLength, fl
         long_[i] = risingRun(lines[i], runs[i]) && runs[i].count >= minLength &&
             float(runs[i].count) >= 0.5f * (runs[i].hi - runs[i].lo);
     std::vector<Strip> strips;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!long_[i])
-            continue;
+    auto tryPair = [&](size_t i, size_t j, bool bTurned) {
         const Line& a = lines[i];
-        for (size_t j = i + 1; j < lines.size(); ++j) {
-            const Line& b = lines[j];
-            const auto f = long_[j] ? facingAcross(a, runs[i].lo, runs[i].hi, b, runs[j].lo, runs[j].hi) : std::nullopt;
-            if (!f)
+        Line turnedB;
+        const Line& b = bTurned ? (turnedB = turned(lines[j])) : lines[j];
+        // Positions along a turned line change sign.
+        const float bLo = bTurned ? -runs[j].hi : runs[j].lo, bHi = bTurned ? -runs[j].lo : runs[j].hi;
+        const auto f = facingAcross(a, runs[i].lo, runs[i].hi, b, bLo, bHi);
+        if (!f)
+            return;
+        const float b1 = f->bLo, b2 = f->bHi;
+        const float overlap = std::min(runs[i].hi, b2) - std::max(runs[i].lo, b1);
+        const float width = 0.5f * (f->widthA + f->widthB);
+        if (overlap < 0.6f * std::max(runs[i].hi - runs[i].lo, b2 - b1) || overlap < 1.5f * width ||
+            width * (std::max(runs[i].hi, b2) - std::min(runs[i].lo, b1)) < minArea)
+            return;
+        if (lineWithin(lines, a, b, std::max(runs[i].lo, b1), std::min(runs[i].hi, b2)))
+            return;
+        strips.push_back({int(i), int(j), bTurned, width, std::min(runs[i].lo, b1), std::max(runs[i].hi, b2),
+                          std::min(runs[i].count, runs[j].count)});
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        for (size_t j = i + 1; j < lines.size() && long_[i]; ++j) {
+            if (!long_[j])
                 continue;
-            const float b1 = f->bLo, b2 = f->bHi;
-            const float overlap = std::min(runs[i].hi, b2) - std::max(runs[i].lo, b1);
-            const float width = 0.5f * (f->widthA + f->widthB);
-            if (overlap < 0.6f * std::max(runs[i].hi - runs[i].lo, b2 - b1) || overlap < 1.5f * width ||
-                width * (std::max(runs[i].hi, b2) - std::min(runs[i].lo, b1)) < minArea)
-                continue;
-            if (lineWithin(lines, a, b, std::max(runs[i].lo, b1), std::min(runs[i].hi, b2)))
-                continue;
-            strips.push_back({int(i), int(j), width, std::min(runs[i].lo, b1), std::max(runs[i].hi, b2),
-                              std::min(runs[i].count, runs[j].count)});
+            tryPair(i, j, false);
+            // A slip on a surface lighter than it beyond one long side: that side steps up away
+            // from the other, the same way as it.
+            if (lines[i].n.dot(lines[j].n) >= kFacing) {
+                tryPair(i, j, true);
+                tryPair(j, i, true);
+            }
         }
     }
-    std::sort(strips.begin(), strips.end(), [](const Strip& x, const Strip& y) { return x.strength > y.strength; });
+    // Pairs facing each other first: the paper lighter than the surface on both long sides is
+    // the likelier strip.
+    std::sort(strips.begin(), strips.end(),
+              [](const Strip& x, const Strip& y) { return x.bTurned != y.bTurned ? !x.bTurned : x.strength > y.strength; });
     if (strips.size() > size_t(kMaxStrips))
         strips.resize(size_t(kMaxStrips));
     return strips;
@@ -222,9 +256,11 @@ std::vector<Line> stripEndLines(const std::vector<Line>& lines, const cv::Mat& e
     std::vector<Line> ends;
     for (const Strip& strip : facingSides(lines, 2 * minVotes + minVotes / 2, minArea)) {
         const Line& a = lines[size_t(strip.a)];
-        const Line& b = lines[size_t(strip.b)];
-        // The end's votes are held to what its own length, the band's width, can give.
-        const int endMin = std::max(6, int(std::lround(0.4f * strip.width)));
+        const Line b = sideB(lines, strip);
+        // The end's votes are held to what its own length, the band's width, can give: three
+        // tenths of it, since along a short end in a shadow, or against a surface near the paper's
+        // brightness, the edge pixels' directions scatter their votes over neighbouring lines.
+        const int endMin = std::max(6, int(std::lround(0.3f * strip.width)));
         for (bool farEnd : {false, true}) {
             // Paper lies towards the strip's middle: the end steps up that way.
             const cv::Point2f up = farEnd ? -a.d : a.d;

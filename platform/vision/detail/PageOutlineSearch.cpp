@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -498,32 +499,37 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
     return best;
 }
 
-// Whether the colour steps across the sides of `outer` where they run outside `inner`, for at least
-// half of that on each side: along a band narrow on the search picture the edges of its sides may
-// be lost in the corners' blur, while its colour still differs from what lies beside it.
-bool sidesStepBeyond(const LineTable& table, const Candidate& outer, const std::array<cv::Point2f, 4>& inner,
-                     const cv::Mat& smooth)
+// Whether the page's two sides run on along the band from `page`'s side `side` out to `outer`'s:
+// for at least half of that stretch of each, on edges or with the colour stepping across it (along
+// a band narrow on the search picture the edges of its sides may be lost in the corners' blur,
+// while its colour still differs from what lies beside it). The page's sides running on into a
+// stretch of the surface beyond its end have neither there.
+bool sidesAlongBand(const LineTable& table, const Candidate& page, const Candidate& outer, int side, const cv::Mat& smooth)
 {
-    constexpr float kClear = 1; // pixels outside `inner` from which a step counts
-    constexpr float kOff = 1.5f; // pixels either side of the side at which the colours are read
+    constexpr float kClear = 1.5f; // pixels beyond the page's end from which a side counts
+    constexpr float kOff = 1.5f; // pixels either side of a side at which the colours are read
     constexpr float kStep = 24;
-    const std::vector<cv::Point2f> contour(inner.begin(), inner.end());
+    const size_t s = size_t(side), after = size_t((side + 1) % 4);
     const cv::Point2f centre = (outer.corners[0] + outer.corners[1] + outer.corners[2] + outer.corners[3]) * 0.25f;
-    for (size_t s = 0; s < 4; ++s) {
-        if (table.line(outer.lines[s]).border)
-            continue;
-        const cv::Point2f a = outer.corners[s], b = outer.corners[(s + 1) % 4];
-        const cv::Point2f n = outwardNormal(a, b, centre);
-        const float length = float(cv::norm(b - a));
-        int beyond = 0, stepping = 0;
-        for (float t = 0.5f; t < length; t += 0.5f) {
-            const cv::Point2f p = a + (b - a) * (t / length);
-            if (cv::pointPolygonTest(contour, p, true) > -kClear)
+    const cv::Point2f out = outwardNormal(page.corners[s], page.corners[after], centre);
+    for (const auto& [lineIndex, from, to] : {std::tuple{outer.lines[size_t((side + 3) % 4)], page.corners[s], outer.corners[s]},
+                                              std::tuple{outer.lines[after], page.corners[after], outer.corners[after]}}) {
+        const Line& l = table.line(lineIndex);
+        const cv::Point2f n = outwardNormal(from, to, centre);
+        const float length = float(cv::norm(to - from));
+        int beyond = 0, marked = 0;
+        for (float t = 0.5f; t < length; t += 1.0f) {
+            const cv::Point2f p = from + (to - from) * (t / length);
+            if ((p - page.corners[s]).dot(out) < kClear)
                 continue;
             ++beyond;
-            stepping += difference(colourAt(smooth, p - n * kOff), colourAt(smooth, p + n * kOff)) >= kStep ? 1 : 0;
+            const float along = p.dot(l.d);
+            marked += eitherWaySupport(l, along - 0.5f, along + 0.5f) > 0 ||
+                    difference(colourAt(smooth, p - n * kOff), colourAt(smooth, p + n * kOff)) >= kStep
+                ? 1
+                : 0;
         }
-        if (2 * stepping < beyond)
+        if (2 * marked < beyond)
             return false;
     }
     return true;
@@ -642,14 +648,12 @@ std::optional<Candidate> acrossBandAtEnd(const LineTable& table, const Candidate
         const float width = std::min(w1, w2);
         if (width < kMinWidth || std::max(w1, w2) > kMaxWidth * across || width <= widestWidth)
             continue;
-        if (!edgeEndingAt(table.line(k), outer.corners[s], outer.corners[after]))
-            continue;
-        if (paperBeyond(outer.corners[s], outer.corners[after], out, smooth, page.paper) ||
-            bandColourAround(page, outer, side, smooth))
-            continue;
+        // The cheaper tests first.
         if (!evenBandBetween(outer.corners, page.corners) ||
-            !(sidesOnEdgesBeyond(table, outer, page.corners) || sidesStepBeyond(table, outer, page.corners, smooth)) ||
-            !printedBandBetween(outer.corners, page.corners, smooth, page.paper))
+            !edgeEndingAt(table.line(k), outer.corners[s], outer.corners[after]) ||
+            !sidesAlongBand(table, page, outer, side, smooth) ||
+            paperBeyond(outer.corners[s], outer.corners[after], out, smooth, page.paper) ||
+            bandColourAround(page, outer, side, smooth) || !printedBandBetween(outer.corners, page.corners, smooth, page.paper))
             continue;
         widest = outer;
         widestWidth = width;

@@ -255,7 +255,8 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
 
 // A dark band printed across the page's end right up to its edge, on a lighter surface: the
 // band's inner edge is the strongest step up to the paper, yet the page ends where the band does.
-// Its sides run on along the band stepping down towards the inside.
+// Its sides run on along the band stepping down towards the inside. A dark stripe of the surface
+// lying against the page's end, running on beyond its sides, is no part of the page.
 TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
 {
     struct Case {
@@ -263,12 +264,15 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
         QColor surface;
         QColor band;
         double bandHeight;
+        bool onSurface = false; // the band a stripe of the surface just beyond the paper's end
     };
     const std::vector<Case> cases = {
         {"black band on grey", QColor(150, 150, 150), QColor(30, 30, 30), 45},
         {"thinner black band on grey", QColor(150, 150, 150), QColor(30, 30, 30), 36},
         {"navy band on a light table", QColor(200, 190, 170), QColor(25, 40, 110), 38},
         {"black band on dark wood", QColor(120, 85, 50), QColor(20, 20, 20), 40},
+        {"black stripe of the surface against the page's end", QColor(150, 150, 150), QColor(30, 30, 30), 40, true},
+        {"navy stripe of a light table against the page's end", QColor(200, 190, 170), QColor(25, 40, 110), 30, true},
     };
     const QSize size(1280, 720);
     const QRectF paper(0, 0, 420, 560);
@@ -276,10 +280,11 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
     placed.translate(640, 360).rotate(7).translate(-paper.width() / 2, -paper.height() / 2);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
-        const QImage image = placedPaper(size, c.surface, placed, paper, QColor(240, 238, 232),
-                                         [&](QPainter& p) { p.fillRect(QRectF(0, 0, paper.width(), c.bandHeight), c.band); });
-        // On the smallest search picture the band is too thin for the sides to show along it.
-        expectCornersAt(image, corners, {213, 256, 320}, c.name, QStringLiteral("band-to-edge"));
+        const QImage image = placedPaper(size, c.surface, placed, paper, QColor(240, 238, 232), [&](QPainter& p) {
+            p.fillRect(c.onSurface ? QRectF(-2000, -c.bandHeight, 4000, c.bandHeight) : QRectF(0, 0, paper.width(), c.bandHeight),
+                       c.band);
+        });
+        expectCornersAt(image, corners, {160, 192, 213, 256, 320}, c.name, QStringLiteral("band-to-edge"));
     }
 }
 

@@ -386,6 +386,36 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
     }
 }
 
+// A page ruled as a table on a cloth striped along its long sides: on a larger search picture the
+// stripes, running the whole height of the picture, and the table's rules make more lines of the
+// sides' direction, and stronger ones, than the search lists for a smaller one. The page's sides
+// must still make the list.
+TEST(DocumentDetector, FindsAPageAmongManyStrongerLinesOfItsSidesDirection)
+{
+    const QRectF paper(0, 0, 400, 540);
+    QTransform placed;
+    placed.translate(640, 360).rotate(2).translate(-paper.width() / 2, -paper.height() / 2);
+    QImage image(1280, 720, QImage::Format_RGB32);
+    image.fill(QColor(70, 60, 120));
+    {
+        QPainter p(&image);
+        constexpr int period = 52; // of the stripes, pixels
+        for (int x = period / 4; x < image.width(); x += period)
+            p.fillRect(x, 0, period / 2, image.height(), QColor(130, 120, 180));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(placed);
+        p.fillRect(paper, QColor(236, 234, 226));
+        p.setPen(QPen(QColor(40, 40, 40), 4));
+        for (int column = 0; column <= 6; ++column) {
+            const double x = 24 + column * (paper.width() - 48) / 6;
+            p.drawLine(QPointF(x, 60), QPointF(x, paper.height() - 40));
+        }
+        for (double y = 60; y <= paper.height() - 40; y += 40)
+            p.drawLine(QPointF(24, y), QPointF(paper.width() - 24, y));
+    }
+    expectCornersAt(image, placed.map(QPolygonF(paper)), {213, 256, 288, 320}, "striped cloth", QStringLiteral("striped-cloth"));
+}
+
 // A light page on a white table half in shadow, the shadow's border crossing two of its sides:
 // in the shadow those sides step up towards the paper, in the light the table is the lighter and
 // they step down. The page is still found, and its outline is the paper's.

@@ -15,6 +15,10 @@ constexpr int kDirectionBins = 30; // of 6 degrees
 constexpr int kLinesPerDirection = 14;
 constexpr int kMaxWeakTried = 60; // weak peaks whose edges are looked at
 constexpr int kMaxWeakLines = 8;
+// kMaxLines and kLinesPerDirection hold for a picture up to this size (its longer side). A larger one resolves
+// more print (a table's rules, lines of text) and more of a surface's pattern as lines of their own,
+// and the caps grow with it, so that a page's sides still make the list.
+constexpr double kCapsHoldUpTo = 213;
 
 // The range of t for which the line lies inside the w × h picture; false when it misses it.
 bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)
@@ -276,10 +280,13 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
 
     std::vector<Line> lines;
     std::array<int, kDirectionBins> perBin{};
+    const double larger = std::max(1.0, double(std::max(edges.cols, edges.rows)) / kCapsHoldUpTo);
+    const int perDirection = int(std::lround(kLinesPerDirection * larger));
+    const int maxLines = int(std::lround(kMaxLines * larger));
     // At most a few lines of one direction, strong or weak.
     auto roomInDirection = [&](int t) {
         const int bin = (t % (thetas / 2)) * kDirectionBins / (thetas / 2);
-        if (perBin[size_t(bin)] >= kLinesPerDirection)
+        if (perBin[size_t(bin)] >= perDirection)
             return false;
         ++perBin[size_t(bin)];
         return true;
@@ -296,7 +303,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
         if (nearAnyOf(candidate, lines) || !roomInDirection(peak.t))
             continue;
         lines.push_back(candidate);
-        if (int(lines.size()) >= kMaxLines)
+        if (int(lines.size()) >= maxLines)
             break;
     }
     int weakKept = 0;

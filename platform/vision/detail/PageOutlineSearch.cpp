@@ -12,6 +12,7 @@
 #include "platform/vision/detail/OutlineAppearance.h"
 #include "platform/vision/detail/OutlineLines.h"
 #include "platform/vision/detail/OutlinePolish.h"
+#include "platform/vision/detail/PatternRunsOn.h"
 #include "platform/vision/detail/SideEnds.h"
 #include "platform/vision/detail/StripEnds.h"
 
@@ -538,6 +539,9 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
         if (cutAcross(table, cand, 0.04f * float(std::max(w, h)), smooth))
             continue;
         cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
+        // Asked last, of what looks like a page: a piece of a repeating pattern can.
+        if (cand.score > 0 && patternRunsOn(cand.corners, table.sidesOnFrame(cand), smooth))
+            cand.score = 0;
         if (cand.score > 0 && (!best || cand.score > best->score))
             best = &cand;
     }

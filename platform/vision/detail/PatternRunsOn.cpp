@@ -74,6 +74,17 @@ Period periodOf(const std::vector<cv::Vec3f>& colours, int least, int most)
 
 enum class Across { Unknown, RunsOn, Stops };
 
+// Whether the brightness of the first `count` colours spans at least `least`.
+bool swingsWithin(const std::vector<cv::Vec3f>& colours, int count, float least)
+{
+    float lightest = 0, darkest = 255;
+    for (size_t i = 0; i < std::min(colours.size(), size_t(std::max(0, count))); ++i) {
+        lightest = std::max(lightest, luminance(colours[i]));
+        darkest = std::min(darkest, luminance(colours[i]));
+    }
+    return lightest - darkest >= least;
+}
+
 // How many pixels from `from` the way `dir` (a unit vector), up to `most`, stay within the picture.
 int roomWithin(cv::Point2f from, cv::Point2f dir, int most, const cv::Mat& smooth)
 {
@@ -98,6 +109,9 @@ Across acrossSide(cv::Point2f at, cv::Point2f inwards, float depth, const cv::Ma
     const int across = int(std::min(depth, float(smooth.cols + smooth.rows)));
     const std::vector<cv::Vec3f> inside = profile(at + inwards, inwards, across - 1, smooth);
     const std::vector<cv::Vec3f> outside = profile(at - inwards, -inwards, roomWithin(at, -inwards, 2 * most, smooth), smooth);
+    // A plain surface just beyond the side cannot go on with a pattern: the cheap test first.
+    if (!swingsWithin(outside, most, 0.5f * kLeastSwing))
+        return Across::Stops;
     Period period = periodOf(inside, least, most);
     if (period.length == 0)
         period = periodOf(outside, least, most);
@@ -147,8 +161,10 @@ bool patternRunsOn(const std::array<cv::Point2f, 4>& corners, const std::array<b
             runOn += across == Across::RunsOn ? 1 : 0;
         }
         sidesRunOn += runOn * 2 > seen ? 1 : 0;
+        if (sidesRunOn >= 2)
+            return true;
     }
-    return sidesRunOn >= 2;
+    return false;
 }
 
 } // namespace plat::vision_detail

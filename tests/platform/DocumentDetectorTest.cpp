@@ -549,7 +549,12 @@ TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
         const char* name;
         QImage image;
     };
-    const std::vector<Case> cases = {{"shadow", shadowOnLightTable(QSize(1280, 720))}};
+    const std::vector<Case> cases = {
+        {"shadow", shadowOnLightTable(QSize(1280, 720))},
+        // Checked cloth, its stripes' edges outlining a piece of it, the check going on past them.
+        {"checked cloth", scenes::makeScene(SceneClass::NoPage, 1830).image},
+        {"narrow piece of checked cloth", scenes::makeScene(SceneClass::NoPage, 2314).image},
+    };
     DocumentDetector detector;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

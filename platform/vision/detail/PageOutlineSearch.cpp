@@ -14,6 +14,7 @@
 #include "platform/vision/detail/OutlineAppearance.h"
 #include "platform/vision/detail/OutlineLines.h"
 #include "platform/vision/detail/OutlinePolish.h"
+#include "platform/vision/detail/PatternRunsOn.h"
 #include "platform/vision/detail/SideEnds.h"
 #include "platform/vision/detail/StripEnds.h"
 
@@ -742,6 +743,21 @@ std::optional<Candidate> acrossBandsAtEnds(const LineTable& table, const Candida
     return page;
 }
 
+// The best scoring of the judged candidates that is not a piece of a repeating pattern; those found
+// to be have their score taken away.
+const Candidate* bestNotPattern(const LineTable& table, std::vector<Candidate>& candidates, size_t judged, const cv::Mat& smooth)
+{
+    for (;;) {
+        Candidate* best = nullptr;
+        for (size_t i = 0; i < judged; ++i)
+            if (candidates[i].score > 0 && (!best || candidates[i].score > best->score))
+                best = &candidates[i];
+        if (!best || !patternRunsOn(best->corners, table.sidesOnFrame(*best), smooth))
+            return best;
+        best->score = 0;
+    }
+}
+
 // Orders four points as seen: top-left, top-right, bottom-right, bottom-left.
 Quad orderedCorners(const std::array<cv::Point2f, 4>& pts)
 {
@@ -794,19 +810,24 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
     // What lies along and inside the candidates is read from a smoothed copy.
     cv::Mat smooth;
     cv::blur(bgr, smooth, cv::Size(3, 3));
-    const Candidate* best = nullptr;
     for (size_t i = 0; i < judged; ++i) {
         Candidate& cand = candidates[i];
         if (cutAcross(table, cand, 0.04f * float(std::max(w, h)), smooth))
             continue;
         cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
-        if (cand.score > 0 && (!best || cand.score > best->score))
-            best = &cand;
     }
+    // A piece of a repeating pattern can look like a page by all of the above. That is asked last,
+    // and only of the best, in turn, and of the outline found round it.
+    const Candidate* best = bestNotPattern(table, candidates, judged, smooth);
     if (!best)
         return std::nullopt;
     bool overBand = false;
-    best = outermostPaper(table, candidates, judged, best, smooth, overBand);
+    const Candidate* inner = best;
+    best = outermostPaper(table, candidates, judged, inner, smooth, overBand);
+    if (best != inner && patternRunsOn(best->corners, table.sidesOnFrame(*best), smooth)) {
+        best = inner;
+        overBand = false;
+    }
     std::array<bool, 4> held = table.sidesOnFrame(*best);
     const std::optional<Candidate> overBands = acrossBandsAtEnds(table, *best, smooth, held);
     if (overBands)

@@ -9,10 +9,22 @@ namespace plat::vision_detail {
 
 namespace {
 
+// Whether the pixel at (x, y) can be the paper. The shifts tried for a side read mostly the same
+// pixels: each is judged once (`known` 0 until then, 1 not paper, 2 paper).
+bool paperAt(const SideEvidence& e, cv::Mat1b& known, int x, int y)
+{
+    uchar& k = known(y, x);
+    if (k == 0) {
+        const auto& c = e.bgr.at<cv::Vec3b>(y, x);
+        k = paperLike(cv::Vec3f(c[0], c[1], c[2]), e.paper) ? 2 : 1;
+    }
+    return k == 2;
+}
+
 // Edge pixels along the segment a→b (dilated by one pixel across it) whose gradient runs across it
 // and up towards `inward` (as on every side the search takes), with paper two pixels further in:
 // the print along a margin steps down from the paper and must not draw the side onto it.
-int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Point2f inward)
+int segmentSupport(const SideEvidence& e, cv::Mat1b& paperKnown, cv::Point2f a, cv::Point2f b, cv::Point2f inward)
 {
     const cv::Mat& edges = e.edges;
     const cv::Mat& dx = e.dx;
@@ -28,8 +40,7 @@ int segmentSupport(const SideEvidence& e, cv::Point2f a, cv::Point2f b, cv::Poin
         const cv::Point2f p = a + d * (0.05f + 0.9f * (float(i) + 0.5f) / float(samples));
         const cv::Point2f in = p + inward * 2.0f;
         const int ix = std::clamp(cvRound(in.x), 0, edges.cols - 1), iy = std::clamp(cvRound(in.y), 0, edges.rows - 1);
-        const auto& c = e.bgr.at<cv::Vec3b>(iy, ix);
-        if (!paperLike(cv::Vec3f(c[0], c[1], c[2]), e.paper))
+        if (!paperAt(e, paperKnown, ix, iy))
             continue;
         for (int k = -1; k <= 1; ++k) {
             const int x = cvRound(p.x + n.x * float(k)), y = cvRound(p.y + n.y * float(k));
@@ -56,6 +67,7 @@ std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, cons
 {
     const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
     std::array<std::pair<cv::Point2f, cv::Point2f>, 4> sides;
+    cv::Mat1b paperKnown(evidence.edges.size(), uchar(0));
     for (int s = 0; s < 4; ++s) {
         const cv::Point2f a = q[size_t(s)], b = q[size_t((s + 1) % 4)];
         sides[size_t(s)] = {a, b};
@@ -71,7 +83,7 @@ std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, cons
         // Coarse (every second pixel), then fine around the best.
         int best = -1, bestShift = 0, bestA = 0, bestB = 0;
         auto tryShift = [&](int oa, int ob) {
-            const int support = segmentSupport(evidence, a + n * float(oa), b + n * float(ob), inward);
+            const int support = segmentSupport(evidence, paperKnown, a + n * float(oa), b + n * float(ob), inward);
             const int shift = std::abs(oa) + std::abs(ob);
             if (support > best || (support == best && shift < bestShift)) {
                 best = support;

@@ -1,0 +1,293 @@
+#include "platform/vision/detail/OutermostPaper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "platform/vision/detail/OutlineAppearance.h"
+
+namespace plat::vision_detail {
+
+namespace {
+
+// Whether quad `outer` holds every corner of `inner` (to within `slack` pixels outside it).
+bool holds(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, float slack)
+{
+    const std::vector<cv::Point2f> contour(outer.begin(), outer.end());
+    return std::all_of(inner.begin(), inner.end(),
+                       [&](cv::Point2f p) { return cv::pointPolygonTest(contour, p, true) >= -slack; });
+}
+
+// Whether every corner of `inner` lies on the outline of `outer` (to within `slack` pixels): the two
+// share their sides but where a band across the page's end lies between them.
+bool cornersOnOutline(const std::array<cv::Point2f, 4>& inner, const std::array<cv::Point2f, 4>& outer, float slack)
+{
+    const std::vector<cv::Point2f> contour(outer.begin(), outer.end());
+    return std::all_of(inner.begin(), inner.end(),
+                       [&](cv::Point2f p) { return std::abs(cv::pointPolygonTest(contour, p, true)) <= slack; });
+}
+
+// Whether what `outer` holds beyond `inner` (their corners on each other's outline) is a band of
+// about even width: a band printed across the page's end runs along that end, while a wedge between
+// the page's side and a line of the surface crossing it at an angle is no print.
+bool evenBandBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner)
+{
+    constexpr float kEven = 0.5f; // the band's narrower end, of its wider one
+    std::array<float, 4> apart{};
+    for (size_t i = 0; i < 4; ++i) {
+        apart[i] = std::numeric_limits<float>::max();
+        for (const cv::Point2f& p : outer)
+            apart[i] = std::min(apart[i], float(cv::norm(inner[i] - p)));
+    }
+    std::sort(apart.begin(), apart.end());
+    return apart[2] >= kEven * apart[3];
+}
+
+// Whether the sides of `outer` lie on edges where they run outside `inner`, for at least half of
+// that on each side: a band printed across the page's end has the page's sides along it, a stretch
+// of the surface beyond the page's end has nothing where the page's sides run on into it.
+bool sidesOnEdgesBeyond(const LineTable& table, const Candidate& outer, const std::array<cv::Point2f, 4>& inner)
+{
+    constexpr float kClear = 2; // pixels outside `inner` from which a step counts
+    const std::vector<cv::Point2f> contour(inner.begin(), inner.end());
+    for (size_t s = 0; s < 4; ++s) {
+        const Line& l = table.line(outer.lines[s]);
+        if (l.border)
+            continue;
+        float t1 = l.d.dot(outer.corners[s]), t2 = l.d.dot(outer.corners[(s + 1) % 4]);
+        if (t1 > t2)
+            std::swap(t1, t2);
+        int beyond = 0, on = 0;
+        for (float t = std::ceil(t1); t <= t2; t += 1.0f) {
+            if (cv::pointPolygonTest(contour, l.at(t), true) > -kClear)
+                continue;
+            ++beyond;
+            on += eitherWaySupport(l, t - 0.5f, t + 0.5f) > 0 ? 1 : 0;
+        }
+        if (2 * on < beyond)
+            return false;
+    }
+    return true;
+}
+
+// Whether the page's two sides run on along the band from `page`'s side `side` out to `outer`'s:
+// for at least half of that stretch of each, on edges or with the colour stepping across it (along
+// a band narrow on the search picture the edges of its sides may be lost in the corners' blur,
+// while its colour still differs from what lies beside it). The page's sides running on into a
+// stretch of the surface beyond its end have neither there.
+bool sidesAlongBand(const LineTable& table, const Candidate& page, const Candidate& outer, int side, const cv::Mat& smooth)
+{
+    constexpr float kClear = 1.5f; // pixels beyond the page's end from which a side counts
+    constexpr float kOff = 1.5f; // pixels either side of a side at which the colours are read
+    constexpr float kStep = 24;
+    const size_t s = size_t(side), after = size_t((side + 1) % 4);
+    const cv::Point2f centre = (outer.corners[0] + outer.corners[1] + outer.corners[2] + outer.corners[3]) * 0.25f;
+    const cv::Point2f out = outwardNormal(page.corners[s], page.corners[after], centre);
+    for (const auto& [lineIndex, from, to] : {std::tuple{outer.lines[size_t((side + 3) % 4)], page.corners[s], outer.corners[s]},
+                                              std::tuple{outer.lines[after], page.corners[after], outer.corners[after]}}) {
+        const Line& l = table.line(lineIndex);
+        const cv::Point2f n = outwardNormal(from, to, centre);
+        const float length = float(cv::norm(to - from));
+        int beyond = 0, marked = 0;
+        for (float t = 0.5f; t < length; t += 1.0f) {
+            const cv::Point2f p = from + (to - from) * (t / length);
+            if ((p - page.corners[s]).dot(out) < kClear)
+                continue;
+            ++beyond;
+            const float along = p.dot(l.d);
+            marked += eitherWaySupport(l, along - 0.5f, along + 0.5f) > 0 ||
+                    difference(colourAt(smooth, p - n * kOff), colourAt(smooth, p + n * kOff)) >= kStep
+                ? 1
+                : 0;
+        }
+        if (2 * marked < beyond)
+            return false;
+    }
+    return true;
+}
+
+// Whether the paper goes on just beyond the side a→b (`out` its outward normal) for most of its
+// length: a band with paper beyond it is print within the page, whose edge lies further out.
+bool paperBeyond(cv::Point2f a, cv::Point2f b, cv::Point2f out, const cv::Mat& smooth, const cv::Vec3f& paper)
+{
+    constexpr float kAsLight = 0.9f; // the least brightness of paper, of the paper's beside the sides
+    constexpr int samples = 16;
+    int seen = 0, onPaper = 0;
+    for (int i = 0; i < samples; ++i) {
+        const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples);
+        if (p.x < 0 || p.y < 0 || p.x > float(smooth.cols - 1) || p.y > float(smooth.rows - 1))
+            continue;
+        ++seen;
+        // A few pixels out: the band's own edge is blurred on the search picture.
+        bool found = false;
+        for (float off = 2; off <= 5 && !found; off += 1)
+            found = paperLike(colourAt(smooth, p + out * off), paper, kAsLight);
+        onPaper += found ? 1 : 0;
+    }
+    return 2 * onPaper > seen;
+}
+
+// Whether the colour of the band between side `side` of `page` and that side moved out to `outer`
+// is common on the surface round the page's other sides: a stretch of a patterned surface (a
+// checked cloth's square) against the page's end, not print.
+bool bandColourAround(const Candidate& page, const Candidate& outer, int side, const cv::Mat& smooth)
+{
+    constexpr float kSameColour = 24;
+    constexpr double kCommon = 0.35; // share of the samples round the page
+    constexpr int samples = 16;
+    const size_t s = size_t(side), after = size_t((side + 1) % 4);
+    std::array<std::vector<float>, 3> channels;
+    for (int i = 0; i < samples; ++i) {
+        const float f = (float(i) + 0.5f) / samples;
+        const cv::Point2f p = (page.corners[s] + (page.corners[after] - page.corners[s]) * f + outer.corners[s] +
+                               (outer.corners[after] - outer.corners[s]) * f) *
+            0.5f;
+        const cv::Vec3f c = colourAt(smooth, p);
+        for (int k = 0; k < 3; ++k)
+            channels[size_t(k)].push_back(c[k]);
+    }
+    const cv::Vec3f band(median(channels[0]), median(channels[1]), median(channels[2]));
+    const cv::Point2f centre = (page.corners[0] + page.corners[1] + page.corners[2] + page.corners[3]) * 0.25f;
+    int seen = 0, like = 0;
+    for (size_t o = 0; o < 4; ++o) {
+        if (o == s)
+            continue;
+        const cv::Point2f a = page.corners[o], b = page.corners[(o + 1) % 4];
+        const cv::Point2f n = outwardNormal(a, b, centre);
+        for (int i = 0; i < samples; ++i) {
+            const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples) + n * 4.0f;
+            if (p.x < 0 || p.y < 0 || p.x > float(smooth.cols - 1) || p.y > float(smooth.rows - 1))
+                continue;
+            ++seen;
+            like += difference(colourAt(smooth, p), band) < kSameColour ? 1 : 0;
+        }
+    }
+    return seen > 0 && double(like) > kCommon * seen;
+}
+
+// Whether line l lies on edges between p and q as a side needs to, and stops there: the paper's
+// end stops at the page's corners, while an edge of the surface (a stripe, a plank, a check) that
+// the page's end happens to lie near runs on beyond both of them.
+bool edgeEndingAt(const Line& l, cv::Point2f p, cv::Point2f q)
+{
+    constexpr float kRunsOn = 0.35f; // share on edges of the line's run beyond a corner
+    float t1 = p.dot(l.d), t2 = q.dot(l.d);
+    if (t1 > t2)
+        std::swap(t1, t2);
+    const float inset = 0.04f * (t2 - t1);
+    if (eitherWaySupport(l, t1 + inset, t2 - inset) < minSupport(l) * (t2 - t1 - 2 * inset))
+        return false;
+    const float farOut = 0.25f * (t2 - t1);
+    auto runsOn = [&](float from, float to) {
+        const float inFrame = std::min(to, float(l.t0 + int(l.rising.size()) - 1)) - std::max(from, float(l.t0));
+        return inFrame < kSeenRunningOn || l.support(from, to) > kRunsOn * inFrame;
+    };
+    return !runsOn(t1 - farOut, t1 - inset) || !runsOn(t2 + inset, t2 + farOut);
+}
+
+// The outline moved out over a band printed across one of its ends up to the paper's edge, when
+// the search took the band's inner edge for that end: the band's outer edge is a line about
+// parallel to that end, a little way beyond it and ending at the page's sides, which run on along
+// the band to meet it; the band is of one colour, unlike the surface beyond it and round the page,
+// and no paper lies beyond it. A band's outer edge steps down towards the inside where it lies on
+// a lighter surface, which scores it too low among the candidates for the paper's edge to win.
+// The widest such band, if any.
+std::optional<Candidate> acrossBandAtEnd(const LineTable& table, const Candidate& page, int side, const cv::Mat& smooth)
+{
+    constexpr float kParallel = 0.985f; // |cos| of the angle between the band's edges
+    constexpr float kMinWidth = 2; // pixels
+    constexpr float kMaxWidth = 0.2f; // of the page's size across the band
+    const size_t s = size_t(side), before = size_t((side + 3) % 4), after = size_t((side + 1) % 4);
+    const int end = page.lines[s], left = page.lines[before], right = page.lines[after];
+    if (table.line(end).border || table.line(left).border || table.line(right).border)
+        return std::nullopt;
+    const cv::Point2f centre = (page.corners[0] + page.corners[1] + page.corners[2] + page.corners[3]) * 0.25f;
+    const cv::Point2f out = outwardNormal(page.corners[s], page.corners[after], centre);
+    const float across = 0.5f *
+        float(cv::norm(page.corners[s] - page.corners[before]) + cv::norm(page.corners[after] - page.corners[(side + 2) % 4]));
+    std::optional<Candidate> widest;
+    float widestWidth = 0;
+    for (int k = 0; k < table.firstBorder(); ++k) {
+        if (k == end || table.cosAngle(k, end) < kParallel || !table.crosses(k, left) || !table.crosses(k, right))
+            continue;
+        Candidate outer = page;
+        outer.lines[s] = k;
+        outer.corners[s] = table.crossing(left, k);
+        outer.corners[after] = table.crossing(k, right);
+        const float w1 = (outer.corners[s] - page.corners[s]).dot(out),
+                    w2 = (outer.corners[after] - page.corners[after]).dot(out);
+        const float width = std::min(w1, w2);
+        if (width < kMinWidth || std::max(w1, w2) > kMaxWidth * across || width <= widestWidth)
+            continue;
+        // The cheaper tests first.
+        if (!evenBandBetween(outer.corners, page.corners) ||
+            !edgeEndingAt(table.line(k), outer.corners[s], outer.corners[after]) ||
+            !sidesAlongBand(table, page, outer, side, smooth) ||
+            paperBeyond(outer.corners[s], outer.corners[after], out, smooth, page.paper) ||
+            bandColourAround(page, outer, side, smooth) || !printedBandBetween(outer.corners, page.corners, smooth, page.paper))
+            continue;
+        widest = outer;
+        widestWidth = width;
+    }
+    return widest;
+}
+
+} // namespace
+
+// The page round the best candidate, if one was judged: a candidate scoring nearly as well that
+// holds the best one with mostly the same paper between the two. Print (a table's outer rule, a
+// dark band across a letterhead) can outline an inner rectangle with a stronger edge than the
+// paper's own; the paper's edge is where that paper ends. Repeated outwards while one is found.
+const Candidate* outermostPaper(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
+                                const Candidate* best, const cv::Mat& smooth, bool& overBand)
+{
+    constexpr double kNearScore = 0.85; // of the inner candidate's
+    constexpr double kPaperBetween = 0.35; // share of the space between the two
+    overBand = false;
+    for (int round = 0; round < 3; ++round) {
+        const Candidate* outer = nullptr;
+        bool outerOverBand = false;
+        const double innerArea = area(best->corners);
+        const float slack = 0.01f * float(std::max(smooth.cols, smooth.rows));
+        for (size_t i = 0; i < judged; ++i) {
+            const Candidate& cand = candidates[i];
+            if (&cand == best || cand.score < kNearScore * best->score || (outer && cand.score <= outer->score) ||
+                area(cand.corners) < 1.04 * innerArea || !holds(cand.corners, best->corners, slack))
+                continue;
+            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper) >= kPaperBetween) {
+                outer = &cand;
+                outerOverBand = false;
+            } else if (cornersOnOutline(best->corners, cand.corners, slack) && evenBandBetween(cand.corners, best->corners) &&
+                       sidesOnEdgesBeyond(table, cand, best->corners) &&
+                       printedBandBetween(cand.corners, best->corners, smooth, best->paper)) {
+                outer = &cand;
+                outerOverBand = true;
+            }
+        }
+        if (!outer)
+            break;
+        best = outer;
+        overBand = outerOverBand;
+    }
+    return best;
+}
+
+// The page moved out over the bands printed across any of its ends (see acrossBandAtEnd), when
+// there are any; `held` marks the sides moved.
+std::optional<Candidate> acrossBandsAtEnds(const LineTable& table, const Candidate& best, const cv::Mat& smooth,
+                                           std::array<bool, 4>& held)
+{
+    std::optional<Candidate> page;
+    for (int s = 0; s < 4; ++s)
+        if (auto outer = acrossBandAtEnd(table, page ? *page : best, s, smooth)) {
+            page = outer;
+            held[size_t(s)] = true;
+        }
+    return page;
+}
+
+} // namespace plat::vision_detail

@@ -554,6 +554,8 @@ TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
         // Checked cloth, its stripes' edges outlining a piece of it, the check going on past them.
         {"checked cloth", scenes::makeScene(SceneClass::NoPage, 1830).image},
         {"narrow piece of checked cloth", scenes::makeScene(SceneClass::NoPage, 2314).image},
+        // A slip and the stretch of desk beside it up to a shadow's edge, joined by the slip's sides.
+        {"slip and a stretch of desk", scenes::makeScene(SceneClass::NoPage, 3375).image},
     };
     DocumentDetector detector;
     for (const auto& c : cases) {

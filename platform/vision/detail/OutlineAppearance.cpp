@@ -184,6 +184,44 @@ bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, co
     return seen * 2 >= int(side.size());
 }
 
+// Whether, along a side with the paper just inside for a good part of it, a stretch of the inside
+// is one even colour that is no paper: the desk seen beyond another side, or a paper of another
+// hue as light as this one. The side then joins two slips (or a slip and a shadow's edge) lying
+// apart; a page's paper goes on all along each side.
+bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, int s,
+                       const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs, const PaperValues& paper)
+{
+    constexpr int kRun = 6; // samples; a finger over a side covers fewer
+    constexpr float kEven = 16;
+    const int n = int(inside.size());
+    std::vector<bool> isPaper(inside.size(), false);
+    int paperCount = 0;
+    for (int i = 0; i < n; ++i) {
+        isPaper[size_t(i)] = paperLike(inside[size_t(i)], paper);
+        paperCount += isPaper[size_t(i)] ? 1 : 0;
+    }
+    if (paperCount < kRun)
+        return false;
+    for (int start = 0; start + kRun <= n; ++start) {
+        if (std::any_of(isPaper.begin() + start, isPaper.begin() + start + kRun, [](bool b) { return b; }))
+            continue;
+        const cv::Vec3f first = inside[size_t(start)];
+        bool even = true;
+        for (int i = start + 1; i < start + kRun && even; ++i)
+            even = difference(inside[size_t(i)], first) < kEven;
+        if (!even)
+            continue;
+        bool beyondOther = false;
+        for (int o = 0; o < 4 && !beyondOther; ++o)
+            if (o != s)
+                for (const auto& other : pairs[size_t(o)])
+                    beyondOther = beyondOther || difference(first, other.second) < kEven;
+        if (beyondOther || (!sameChromaticity(first, paper) && luminance(first) >= 0.85f * paper.luminance))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // Whether a colour can be the paper's colour under other light: its brightness within a wide
@@ -312,6 +350,8 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             sideEven += paperLike(in, paperValues) ? 1 : 0;
         // Along the frame's edge the page itself must go on.
         if (sideOnFrame[size_t(s)] && sideEven * 10 < int(inside[size_t(s)].size()) * 7)
+            return 0;
+        if (!sideOnFrame[size_t(s)] && otherSurfaceAlong(inside[size_t(s)], s, pairs, paperValues))
             return 0;
         even += sideEven;
         total += int(inside[size_t(s)].size());

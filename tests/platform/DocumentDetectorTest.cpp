@@ -54,6 +54,14 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
     shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
 }
 
+// The placing of a sheet `paper` turned by `degrees` about its centre, put at `centre`.
+QTransform placedAt(QPointF centre, double degrees, const QRectF& paper)
+{
+    QTransform placed;
+    placed.translate(centre.x(), centre.y()).rotate(degrees).translate(-paper.width() / 2, -paper.height() / 2);
+    return placed;
+}
+
 // A sheet of `paperColour` lying on a plain `surface` where `placed` puts `paper`, with `print`
 // drawn on it in the paper's own coordinates.
 QImage placedPaper(QSize size, QColor surface, const QTransform& placed, const QRectF& paper, QColor paperColour,
@@ -228,8 +236,7 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
     };
     const QSize size(1280, 720);
     const QRectF paper(0, 0, 420, 560);
-    QTransform placed;
-    placed.translate(640, 360).rotate(7).translate(-paper.width() / 2, -paper.height() / 2);
+    const QTransform placed = placedAt(QPointF(640, 360), 7, paper);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
         const QImage image = placedPaper(size, QColor(150, 150, 150), placed, paper, QColor(240, 238, 232), [&](QPainter& p) {
@@ -276,8 +283,7 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
     };
     const QSize size(1280, 720);
     const QRectF paper(0, 0, 420, 560);
-    QTransform placed;
-    placed.translate(640, 360).rotate(7).translate(-paper.width() / 2, -paper.height() / 2);
+    const QTransform placed = placedAt(QPointF(640, 360), 7, paper);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
         const QImage image = placedPaper(size, c.surface, placed, paper, QColor(240, 238, 232), [&](QPainter& p) {
@@ -307,8 +313,7 @@ TEST(DocumentDetector, FindsSidesThatATableRunsUpTo)
     };
     const QSize size(1280, 720);
     const QRectF paper(0, 0, 400, 540);
-    QTransform placed;
-    placed.translate(620, 360).rotate(-9).translate(-paper.width() / 2, -paper.height() / 2);
+    const QTransform placed = placedAt(QPointF(620, 360), -9, paper);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
         const QImage image = placedPaper(size, c.surface, placed, paper, QColor(232, 234, 226), [&](QPainter& p) {
@@ -393,8 +398,7 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
 TEST(DocumentDetector, FindsAPageAmongManyStrongerLinesOfItsSidesDirection)
 {
     const QRectF paper(0, 0, 400, 540);
-    QTransform placed;
-    placed.translate(640, 360).rotate(2).translate(-paper.width() / 2, -paper.height() / 2);
+    const QTransform placed = placedAt(QPointF(640, 360), 2, paper);
     QImage image(1280, 720, QImage::Format_RGB32);
     image.fill(QColor(70, 60, 120));
     {
@@ -470,8 +474,7 @@ TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
                                      {"lightest table", 236, 0}};
     const QSize size(1280, 720);
     const QRectF paper(0, 0, 400, 520);
-    QTransform placed;
-    placed.translate(620, 340).rotate(-4).translate(-paper.width() / 2, -paper.height() / 2);
+    const QTransform placed = placedAt(QPointF(620, 340), -4, paper);
     const QPolygonF corners = placed.map(QPolygonF(paper));
     for (const auto& c : cases) {
         QImage image(size, QImage::Format_RGB32);

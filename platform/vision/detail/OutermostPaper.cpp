@@ -85,7 +85,7 @@ bool sidesAlongBand(const LineTable& table, const Candidate& page, const Candida
     constexpr float kOff = 1.5f; // pixels either side of a side at which the colours are read
     constexpr float kStep = 24;
     const size_t s = size_t(side), after = size_t((side + 1) % 4);
-    const cv::Point2f centre = (outer.corners[0] + outer.corners[1] + outer.corners[2] + outer.corners[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(outer.corners);
     const cv::Point2f out = outwardNormal(page.corners[s], page.corners[after], centre);
     for (const auto& [lineIndex, from, to] : {std::tuple{outer.lines[size_t((side + 3) % 4)], page.corners[s], outer.corners[s]},
                                               std::tuple{outer.lines[after], page.corners[after], outer.corners[after]}}) {
@@ -119,7 +119,7 @@ bool paperBeyond(cv::Point2f a, cv::Point2f b, cv::Point2f out, const cv::Mat& s
     int seen = 0, onPaper = 0;
     for (int i = 0; i < samples; ++i) {
         const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples);
-        if (p.x < 0 || p.y < 0 || p.x > float(smooth.cols - 1) || p.y > float(smooth.rows - 1))
+        if (!inPicture(p, smooth))
             continue;
         ++seen;
         // A few pixels out: the band's own edge is blurred on the search picture.
@@ -151,7 +151,7 @@ bool bandColourAround(const Candidate& page, const Candidate& outer, int side, c
             channels[size_t(k)].push_back(c[k]);
     }
     const cv::Vec3f band(median(channels[0]), median(channels[1]), median(channels[2]));
-    const cv::Point2f centre = (page.corners[0] + page.corners[1] + page.corners[2] + page.corners[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(page.corners);
     int seen = 0, like = 0;
     for (size_t o = 0; o < 4; ++o) {
         if (o == s)
@@ -160,7 +160,7 @@ bool bandColourAround(const Candidate& page, const Candidate& outer, int side, c
         const cv::Point2f n = outwardNormal(a, b, centre);
         for (int i = 0; i < samples; ++i) {
             const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples) + n * 4.0f;
-            if (p.x < 0 || p.y < 0 || p.x > float(smooth.cols - 1) || p.y > float(smooth.rows - 1))
+            if (!inPicture(p, smooth))
                 continue;
             ++seen;
             like += difference(colourAt(smooth, p), band) < kSameColour ? 1 : 0;
@@ -205,7 +205,7 @@ std::optional<Candidate> acrossBandAtEnd(const LineTable& table, const Candidate
     const int end = page.lines[s], left = page.lines[before], right = page.lines[after];
     if (table.line(end).border || table.line(left).border || table.line(right).border)
         return std::nullopt;
-    const cv::Point2f centre = (page.corners[0] + page.corners[1] + page.corners[2] + page.corners[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(page.corners);
     const cv::Point2f out = outwardNormal(page.corners[s], page.corners[after], centre);
     const float across = 0.5f *
         float(cv::norm(page.corners[s] - page.corners[before]) + cv::norm(page.corners[after] - page.corners[(side + 2) % 4]));

@@ -123,7 +123,7 @@ std::vector<cv::Vec3f> coloursJustOutside(const std::array<cv::Point2f, 4>& q, c
 {
     constexpr int samples = 8;
     constexpr float away = 3;
-    const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(q);
     std::vector<cv::Vec3f> colours;
     for (size_t s = 0; s < 4; ++s) {
         const cv::Point2f a = q[s], b = q[(s + 1) % 4];
@@ -254,7 +254,7 @@ float median(std::vector<float> v)
 double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::array<bool, 4>& sideOnFrame, const cv::Mat& bgr,
                        cv::Vec3f& paper)
 {
-    const cv::Point2f centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(corners);
     const float reach = std::max(2.5f, 0.012f * float(std::max(bgr.cols, bgr.rows)));
     constexpr int samples = 16;
     std::array<std::vector<cv::Vec3f>, 4> inside;
@@ -461,7 +461,7 @@ bool printedBandBetween(const std::array<cv::Point2f, 4>& outer, const std::arra
     // Not a stretch of the surface the page lies on: that shows just outside `outer` alongside
     // the band, where a printed band has the surface beyond it.
     long surfaceLike = 0, beyond = 0;
-    const cv::Point2f centre = (outer[0] + outer[1] + outer[2] + outer[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(outer);
     for (size_t s = 0; s < 4; ++s) {
         const cv::Point2f a = outer[s], b = outer[(s + 1) % 4];
         const cv::Point2f n = outwardNormal(a, b, centre);
@@ -469,8 +469,7 @@ bool printedBandBetween(const std::array<cv::Point2f, 4>& outer, const std::arra
         for (int i = 0; i < samples; ++i) {
             const cv::Point2f q = a + (b - a) * ((float(i) + 0.5f) / samples);
             const cv::Point2f p = q + n * 3.0f;
-            if (cv::pointPolygonTest(innerContour, q - n * 2.0f, true) > -1.0 || p.x < 0 || p.y < 0 ||
-                p.x > float(bgr.cols - 1) || p.y > float(bgr.rows - 1))
+            if (cv::pointPolygonTest(innerContour, q - n * 2.0f, true) > -1.0 || !inPicture(p, bgr))
                 continue;
             ++beyond;
             surfaceLike += difference(colourAt(bgr, p), band) < kSameColour ? 1 : 0;

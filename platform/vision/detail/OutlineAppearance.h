@@ -32,6 +32,18 @@ inline float difference(const cv::Vec3f& a, const cv::Vec3f& b)
     return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
 }
 
+// The mean of a quad's corners: a point inside it.
+inline cv::Point2f centreOf(const std::array<cv::Point2f, 4>& q)
+{
+    return (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+}
+
+// Whether a point lies within the picture.
+inline bool inPicture(cv::Point2f p, const cv::Mat& picture)
+{
+    return p.x >= 0 && p.y >= 0 && p.x <= float(picture.cols - 1) && p.y <= float(picture.rows - 1);
+}
+
 // The unit normal of side a→b pointing away from `centre` (a point inside the quad).
 inline cv::Point2f outwardNormal(cv::Point2f a, cv::Point2f b, cv::Point2f centre)
 {

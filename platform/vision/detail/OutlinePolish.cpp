@@ -65,7 +65,7 @@ int segmentSupport(const SideEvidence& e, cv::Mat1b& paperKnown, cv::Point2f a, 
 std::array<cv::Point2f, 4> polishSides(const std::array<cv::Point2f, 4>& q, const std::array<bool, 4>& onBorder,
                                        const SideEvidence& evidence)
 {
-    const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(q);
     std::array<std::pair<cv::Point2f, cv::Point2f>, 4> sides;
     cv::Mat1b paperKnown(evidence.edges.size(), uchar(0));
     for (int s = 0; s < 4; ++s) {

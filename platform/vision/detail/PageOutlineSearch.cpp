@@ -151,7 +151,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
 
     double score = 0;
     int runsOn = 0, realSides = 0, clearSides = 0, wholeSides = 0;
-    const cv::Point2f centre = (cand.corners[0] + cand.corners[1] + cand.corners[2] + cand.corners[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(cand.corners);
     const std::array<float, 4> darkerPaperWeight = darkerPaperWeights(table, cand, centre, width, height);
     for (int s = 0; s < 4; ++s) {
         const Line& l = table.line(cand.lines[size_t(s)]);
@@ -260,7 +260,7 @@ cv::Vec3f colourBeside(const Line& l, float t1, float t2, const cv::Mat& smooth)
         const cv::Point2f p = l.at(t1 + (t2 - t1) * (float(i) + 0.5f) / samples);
         for (const float off : {-2.0f, 2.0f}) {
             const cv::Point2f q = p + l.n * off;
-            if (q.x < 0 || q.y < 0 || q.x > float(smooth.cols - 1) || q.y > float(smooth.rows - 1))
+            if (!inPicture(q, smooth))
                 continue;
             sum += colourAt(smooth, q);
             ++count;

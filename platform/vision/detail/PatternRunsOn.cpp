@@ -91,7 +91,7 @@ int roomWithin(cv::Point2f from, cv::Point2f dir, int most, const cv::Mat& smoot
     int room = 0;
     while (room < most) {
         const cv::Point2f p = from + dir * float(room + 1);
-        if (p.x < 0 || p.y < 0 || p.x > float(smooth.cols - 1) || p.y > float(smooth.rows - 1))
+        if (!inPicture(p, smooth))
             break;
         ++room;
     }
@@ -139,7 +139,7 @@ Across acrossSide(cv::Point2f at, cv::Point2f inwards, float depth, const cv::Ma
 
 bool patternRunsOn(const std::array<cv::Point2f, 4>& corners, const std::array<bool, 4>& sideOnFrame, const cv::Mat& smooth)
 {
-    const cv::Point2f centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f;
+    const cv::Point2f centre = centreOf(corners);
     int sidesRunOn = 0;
     for (size_t s = 0; s < 4; ++s) {
         if (sideOnFrame[s])

@@ -260,6 +260,41 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
     }
 }
 
+// A printed frame a few pixels inside the paper's edge, photographed a little out of focus: the
+// narrow strip of paper beyond the frame reads darker than the paper, and a light table beyond it
+// passes for paper by its colour alone. The page ends where the strip steps to the surface.
+TEST(DocumentDetector, TakesThePaperEdgeBeyondANarrowStripOutsideAPrintedFrame)
+{
+    struct Case {
+        const char* name;
+        QColor surface;
+        double strip; // paper between the frame and the paper's edge, pixels
+        double frameWidth;
+    };
+    const std::vector<Case> cases = {
+        {"light table", QColor(218, 216, 210), 6, 10},
+        {"dark wood", QColor(105, 70, 48), 4, 12},
+        {"mid grey, thin frame", QColor(120, 120, 120), 3, 5},
+    };
+    const QSize size(1280, 720);
+    const QRectF paper(0, 0, 400, 540);
+    const QTransform placed = placedAt(QPointF(630, 350), -9, paper);
+    const QPolygonF corners = placed.map(QPolygonF(paper));
+    for (const auto& c : cases) {
+        const QImage sharp = placedPaper(size, c.surface, placed, paper, QColor(238, 236, 230), [&](QPainter& p) {
+            const double at = c.strip + c.frameWidth / 2;
+            p.setPen(QPen(QColor(40, 70, 50), c.frameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            p.drawRect(paper.adjusted(at, at, -at, -at));
+            p.fillRect(QRectF(90, 80, 220, 24), QColor(40, 70, 50));
+        });
+        // Out of focus by about two pixels, as the scenes are.
+        const QImage image = sharp.scaled(size / 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+        expectCornersAt(image, corners, {160, 192, 224, 256, 320}, c.name, QStringLiteral("frame-strip"));
+    }
+}
+
 // A dark band printed across the page's end right up to its edge, on a lighter surface: the
 // band's inner edge is the strongest step up to the paper, yet the page ends where the band does.
 // Its sides run on along the band stepping down towards the inside. A dark stripe of the surface

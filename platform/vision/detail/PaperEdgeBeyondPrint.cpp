@@ -45,20 +45,15 @@ cv::Vec3f channelMedian(const std::vector<cv::Vec3f>& profile, int first, int la
 struct ProfileEdge {
     float edge = 0; // outwards of the side
     float clearInside = 0; // paper without print inwards of the edge
+    float print = 0; // outwards of the side: the darkest print passed on the way out (strips only)
 };
 
-// One profile across the side, from `inner` pixels inside it outwards. The paper's colour is the
-// lighter part of what lies inside (print covers less of a page than paper); the edge is where the
-// last stretch of that colour ends, with something else from there to the profile's end. Nothing
-// when paper goes on to the end.
-std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, int inner, int insideEnd)
+// Where the last stretch of the paper's colour (within `tolerance` of `paper`) ends on a profile
+// across the side (`inner` its index on the side), with something else from there to the profile's
+// end. Nothing when paper goes on to the end.
+std::optional<ProfileEdge> paperStretchEnd(const std::vector<cv::Vec3f>& profile, int inner, const cv::Vec3f& paper,
+                                           float tolerance)
 {
-    std::vector<cv::Vec3f> inside(profile.begin(), profile.begin() + insideEnd);
-    const auto lighter = inside.begin() + long(inside.size() * 3 / 4);
-    std::nth_element(inside.begin(), lighter, inside.end(),
-                     [](const cv::Vec3f& x, const cv::Vec3f& y) { return luminance(x) < luminance(y); });
-    const cv::Vec3f paper = *lighter;
-    const float tolerance = std::max(12.0f, 0.1f * luminance(paper));
     const int n = int(profile.size());
     std::vector<char> isPaper(size_t(n), 0);
     for (int k = 0; k < n; ++k)
@@ -86,6 +81,86 @@ std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, 
     found.edge = float(last - inner) + 0.5f;
     found.clearInside = first == 0 ? float(n) : float(last - first + 1);
     return found;
+}
+
+// A narrow strip of paper between print running along the side and the paper's edge, on a profile
+// across the side (`inner` its index on the side): going out, print starting right at the side,
+// then a light strip nearer the paper's brightness than the print's, then a sharp step to a
+// surface that stays as it is to the profile's end. Blurred, a strip a few pixels wide reads
+// darker than the paper, and a surface of nearly the paper's colour passes for paper; the step
+// from the strip to what lies beyond tells them apart. Nothing when the profile does not look so.
+std::optional<ProfileEdge> edgeAfterStrip(const std::vector<cv::Vec3f>& profile, int inner, const cv::Vec3f& paper,
+                                          float tolerance)
+{
+    constexpr int kPaperBeforePrint = 3; // pixels of paper, at most, between the side and the print
+    constexpr int kSharpStep = 8; // pixels from the strip's lightest to the surface, at most
+    const int n = int(profile.size());
+    const int surfaceFrom = n - std::max(kBeyondEdge, n / 4);
+    const cv::Vec3f surface = channelMedian(profile, surfaceFrom, n - 1);
+    // Another sheet beyond, or a surface of the paper's very colour: no step to tell by.
+    if (difference(surface, paper) < 0.25f * tolerance)
+        return std::nullopt;
+    const float paperLight = luminance(paper);
+    int k = inner;
+    while (k < inner + kPaperBeforePrint && luminance(profile[size_t(k)]) > paperLight - tolerance)
+        ++k;
+    // Print (a frame's lines, a tinted band between them) up to where the profile comes back most
+    // of the way to the paper's brightness: the strip if what lies beyond is the surface alone, or
+    // else a lighter part of the print, and the print goes on.
+    int darkest = k, start = k, top = k, beyond = k;
+    for (bool surfaceBeyond = false; !surfaceBeyond;) {
+        for (; k < surfaceFrom; ++k) {
+            const float light = luminance(profile[size_t(k)]), darkLight = luminance(profile[size_t(darkest)]);
+            if (light < darkLight)
+                darkest = k;
+            else if (2 * light >= darkLight + paperLight && light >= darkLight + tolerance)
+                break;
+        }
+        const cv::Vec3f print = profile[size_t(darkest)];
+        if (k + kSharpStep >= surfaceFrom || luminance(print) > paperLight - tolerance || difference(print, surface) < tolerance)
+            return std::nullopt;
+        start = top = k;
+        for (; k < start + kSharpStep; ++k)
+            if (luminance(profile[size_t(k)]) > luminance(profile[size_t(top)]))
+                top = k;
+        const cv::Vec3f ridge = profile[size_t(top)];
+        const float offSurface = difference(ridge, surface);
+        if (offSurface < 0.5f * tolerance ||
+            (difference(ridge, paper) >= offSurface && luminance(ridge) < luminance(surface) + tolerance))
+            continue;
+        // The edge: where the profile turns from the strip's colour to the surface's; from a little
+        // beyond it, the surface alone.
+        beyond = top + 1;
+        while (beyond < n && difference(profile[size_t(beyond)], ridge) < difference(profile[size_t(beyond)], surface))
+            ++beyond;
+        surfaceBeyond = beyond < surfaceFrom;
+        for (k = beyond + kSharpStep; k < n && surfaceBeyond; ++k)
+            surfaceBeyond = difference(profile[size_t(k)], ridge) > difference(profile[size_t(k)], surface);
+        k = beyond;
+    }
+    ProfileEdge found;
+    found.edge = float(beyond - 1 - inner) + 0.5f;
+    found.clearInside = float(beyond - start);
+    found.print = float(darkest - inner);
+    return found;
+}
+
+// One profile across the side, from `inner` pixels inside it outwards. The paper's colour is the
+// lighter part of what lies inside (print covers less of a page than paper); the edge is where the
+// last stretch of that colour ends, with something else from there to the profile's end, or else
+// where a narrow strip of paper beyond print ends.
+std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, int inner, int insideEnd)
+{
+    std::vector<cv::Vec3f> inside(profile.begin(), profile.begin() + insideEnd);
+    const auto lighter = inside.begin() + long(inside.size() * 3 / 4);
+    std::nth_element(inside.begin(), lighter, inside.end(),
+                     [](const cv::Vec3f& x, const cv::Vec3f& y) { return luminance(x) < luminance(y); });
+    const cv::Vec3f paper = *lighter;
+    const float tolerance = std::max(12.0f, 0.1f * luminance(paper));
+    const auto found = paperStretchEnd(profile, inner, paper, tolerance);
+    const auto afterStrip = edgeAfterStrip(profile, inner, paper, tolerance);
+    // The strip's edge where the paper's colour stops at or before the print the strip lies beyond.
+    return afterStrip && (!found || found->edge < afterStrip->print) ? afterStrip : found;
 }
 
 } // namespace
@@ -121,14 +196,23 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
         return std::nullopt;
     cv::Vec4f line;
     cv::fitLine(points, line, cv::DIST_HUBER, 0, 0.01, 0.01);
-    const cv::Point2f lineNormal(-line[1], line[0]);
+    cv::Point2f lineNormal(-line[1], line[0]);
     auto offset = [&](cv::Point2f p) { return (p - cv::Point2f(line[2], line[3])).dot(lineNormal); };
     // The profiles must agree on one straight edge.
     const float tolerance = 1.5f + 0.01f * across;
     std::vector<float> clearOnLine;
+    std::vector<cv::Point2f> onLine;
     for (size_t i = 0; i < points.size(); ++i)
-        if (std::abs(offset(points[i])) <= tolerance)
+        if (std::abs(offset(points[i])) <= tolerance) {
             clearOnLine.push_back(clear[i]);
+            onLine.push_back(points[i]);
+        }
+    // The edge through those alone: a few profiles that reached a sheet or a shadow further out
+    // still tilt a robust fit.
+    if (onLine.size() >= 2 && onLine.size() < points.size()) {
+        cv::fitLine(onLine, line, cv::DIST_L2, 0, 0.01, 0.01);
+        lineNormal = cv::Point2f(-line[1], line[0]);
+    }
     const float facing = n.dot(lineNormal);
     if (clearOnLine.size() * 10 < size_t(samples) * 6 || std::abs(facing) < 0.9f)
         return std::nullopt;

@@ -229,7 +229,7 @@ struct OutlineAtPaperEdge {
     std::array<float, 4> clearInside{};
 };
 
-OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const Quad& q, const std::array<bool, 4>& sideOnBorder, float reach)
+OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const vision_detail::PageOutline& outline, const Quad& q, float reach)
 {
     const cv::Point2f centre = (q[0] + q[1] + q[2] + q[3]) * 0.25f;
     std::array<cv::Vec4f, 4> sides; // direction, point
@@ -237,9 +237,11 @@ OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const Quad& q, const st
     for (size_t i = 0; i < 4; ++i) {
         cv::Point2f a = q[i], b = q[(i + 1) % 4];
         out.clearInside[i] = reach + 2;
-        if (!sideOnBorder[i]) {
+        if (!outline.sideOnBorder[i]) {
             const float across = 0.5f * float(cv::norm(q[(i + 3) % 4] - q[i]) + cv::norm(q[(i + 2) % 4] - q[(i + 1) % 4]));
-            if (const auto edge = vision_detail::paperEdgeBeyondPrint(image, a, b, centre, reach, across)) {
+            // A side moved out over a band has the band, not the paper, just inside it.
+            const cv::Vec3f* paper = outline.sideOverBand[i] ? &outline.paper : nullptr;
+            if (const auto edge = vision_detail::paperEdgeBeyondPrint(image, a, b, centre, reach, across, paper)) {
                 a = edge->a;
                 b = edge->b;
                 out.clearInside[i] = edge->clearInside;
@@ -285,7 +287,7 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
     const FullGrey fullGrey{vision_detail::PixelReader(image)};
     const float reach = float(1.5 * factor + 2);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
-    const auto atPaperEdge = sidesAtPaperEdge(image, q, outline->sideOnBorder, reach);
+    const auto atPaperEdge = sidesAtPaperEdge(image, *outline, q, reach);
     const Quad& moved = atPaperEdge.corners;
     const cv::Point2f centre = (moved[0] + moved[1] + moved[2] + moved[3]) * 0.25f;
     std::array<SideLines, 4> lines;

@@ -216,7 +216,8 @@ TEST(DocumentDetector, TakesThePaperEdgeNotPrintNearItNorAStraightCutThroughABow
 }
 
 // Print running along the paper's edge just inside it steps far more strongly than the paper's
-// own edge on a mid-grey ground: a frame a few millimetres in, a dark band across the top, a
+// own edge on a mid-grey ground: a frame a few millimetres in, a dark band across the top or the
+// bottom with a margin of paper beyond it that the reduced picture blurs to a pixel or two, a
 // table ruled across the page below a letterhead and its band. The outline must be the paper's at
 // every search size, not the print's.
 TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
@@ -232,6 +233,8 @@ TEST(DocumentDetector, TakesThePaperEdgeRatherThanStrongerPrintJustInside)
         {"frame close to the edge", 8, 12, 0, 0},
         {"frame further in", 26, 12, 0, 0},
         {"band below a strip of paper", 0, 12, 45, 0},
+        {"band below a wider strip of paper", 0, 22, 45, 0},
+        {"band above a strip of paper", 0, 560 - 22 - 45, 45, 0},
         {"table below a letterhead and its band", 0, 70, 40, 10},
     };
     const QSize size(1280, 720);

@@ -354,6 +354,28 @@ const Candidate* bestNotPattern(const LineTable& table, std::vector<Candidate>& 
     }
 }
 
+// The sides of `inner`'s outline moved out over a band to make `outer`: those on lines of their own.
+std::array<bool, 4> sidesOverBand(const Candidate& outer, const Candidate& inner)
+{
+    std::array<bool, 4> moved{};
+    for (size_t s = 0; s < 4; ++s)
+        moved[s] = std::find(inner.lines.begin(), inner.lines.end(), outer.lines[s]) == inner.lines.end();
+    return moved;
+}
+
+// Flags of the sides of quad `q` carried over to the same sides of `ordered` (its corners in
+// another order): side i runs from corner i to corner i + 1 of either.
+std::array<bool, 4> sidesAsOrdered(const Quad& q, const Quad& ordered, const std::array<bool, 4>& flags)
+{
+    auto indexIn = [&](cv::Point2f p) { return size_t(std::find(q.begin(), q.end(), p) - q.begin()) % 4; };
+    std::array<bool, 4> out{};
+    for (size_t s = 0; s < 4; ++s) {
+        const size_t from = indexIn(ordered[s]), to = indexIn(ordered[(s + 1) % 4]);
+        out[s] = flags[to == (from + 1) % 4 ? from : to];
+    }
+    return out;
+}
+
 // Orders four points as seen: top-left, top-right, bottom-right, bottom-left.
 Quad orderedCorners(const std::array<cv::Point2f, 4>& pts)
 {
@@ -425,16 +447,25 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
         overBand = false;
     }
     std::array<bool, 4> held = table.sidesOnFrame(*best);
+    std::array<bool, 4> overBandSides = overBand ? sidesOverBand(*best, *inner) : std::array<bool, 4>{};
     const std::optional<Candidate> overBands = acrossBandsAtEnds(table, *best, smooth, held);
-    if (overBands)
+    if (overBands) {
         best = &*overBands;
+        for (size_t s = 0; s < 4; ++s)
+            overBandSides[s] = overBandSides[s] || (held[s] && !table.line(best->lines[s]).border);
+    }
 
     // Polishing moves each side to edges with paper just inside: beyond a band printed up to the
     // paper's end, that is the band's inner edge. The full picture places those sides; sides moved
     // out over a band here are held where they are.
     PageOutline outline;
-    outline.quad = orderedCorners(overBand ? best->corners
-                                           : polishSides(best->corners, held, SideEvidence{edges, dx, dy, smooth, best->paper}));
+    const Quad placed = overBand ? best->corners
+                                 : polishSides(best->corners, held, SideEvidence{edges, dx, dy, smooth, best->paper});
+    outline.quad = orderedCorners(placed);
+    outline.sideOverBand = sidesAsOrdered(placed, outline.quad, overBandSides);
+    // The paper's colour as seen inside the outline judged best, before any step outwards: an outline
+    // moved out over a band has the band just inside it.
+    outline.paper = inner->paper;
     // Which sides of the ordered quad lie on the frame's sides.
     for (int s = 0; s < 4; ++s) {
         const cv::Point2f mid = (outline.quad[size_t(s)] + outline.quad[size_t((s + 1) % 4)]) * 0.5f;

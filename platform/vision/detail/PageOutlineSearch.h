@@ -17,6 +17,10 @@ struct PageOutline {
     // Side i runs from corner i to corner i + 1; true where that side is the picture's edge (the
     // page goes on beyond the frame there).
     std::array<bool, 4> sideOnBorder{};
+    // True where the side was moved out over a band printed across the page's end: the paper may
+    // still go on beyond it by a strip too narrow to show on the reduced picture.
+    std::array<bool, 4> sideOverBand{};
+    cv::Vec3f paper; // the paper's colour (B, G, R) just inside the sides of the outline judged best
 };
 
 // Finds the most page-like quadrilateral in a small colour picture (CV_8UC3, a few hundred pixels

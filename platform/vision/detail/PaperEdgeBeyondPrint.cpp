@@ -48,6 +48,31 @@ struct ProfileEdge {
     float print = 0; // outwards of the side: the darkest print passed on the way out (strips only)
 };
 
+// The paper's colour on a profile: the lighter part of what lies inside (print covers less of a
+// page than paper).
+cv::Vec3f paperInside(const std::vector<cv::Vec3f>& profile, int insideEnd)
+{
+    std::vector<cv::Vec3f> inside(profile.begin(), profile.begin() + insideEnd);
+    const auto lighter = inside.begin() + long(inside.size() * 3 / 4);
+    std::nth_element(inside.begin(), lighter, inside.end(),
+                     [](const cv::Vec3f& x, const cv::Vec3f& y) { return luminance(x) < luminance(y); });
+    return *lighter;
+}
+
+// How far a colour may lie from the paper's and still be the paper.
+float paperTolerance(const cv::Vec3f& paper)
+{
+    return std::max(12.0f, 0.1f * luminance(paper));
+}
+
+// The paper's colour on a profile: what lies inside, or the page's paper colour where given and
+// what lies inside is something else (a band the side lies on).
+cv::Vec3f paperOnProfile(const std::vector<cv::Vec3f>& profile, int insideEnd, const cv::Vec3f* pagePaper)
+{
+    const cv::Vec3f inside = paperInside(profile, insideEnd);
+    return pagePaper && difference(inside, *pagePaper) > paperTolerance(*pagePaper) ? *pagePaper : inside;
+}
+
 // Where the last stretch of the paper's colour (within `tolerance` of `paper`) ends on a profile
 // across the side (`inner` its index on the side), with something else from there to the profile's
 // end. Nothing when paper goes on to the end.
@@ -145,18 +170,12 @@ std::optional<ProfileEdge> edgeAfterStrip(const std::vector<cv::Vec3f>& profile,
     return found;
 }
 
-// One profile across the side, from `inner` pixels inside it outwards. The paper's colour is the
-// lighter part of what lies inside (print covers less of a page than paper); the edge is where the
-// last stretch of that colour ends, with something else from there to the profile's end, or else
-// where a narrow strip of paper beyond print ends.
-std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, int inner, int insideEnd)
+// One profile across the side, from `inner` pixels inside it outwards, with the paper's colour: the
+// edge is where the last stretch of that colour ends, with something else from there to the
+// profile's end, or else where a narrow strip of paper beyond print ends.
+std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, int inner, const cv::Vec3f& paper)
 {
-    std::vector<cv::Vec3f> inside(profile.begin(), profile.begin() + insideEnd);
-    const auto lighter = inside.begin() + long(inside.size() * 3 / 4);
-    std::nth_element(inside.begin(), lighter, inside.end(),
-                     [](const cv::Vec3f& x, const cv::Vec3f& y) { return luminance(x) < luminance(y); });
-    const cv::Vec3f paper = *lighter;
-    const float tolerance = std::max(12.0f, 0.1f * luminance(paper));
+    const float tolerance = paperTolerance(paper);
     const auto found = paperStretchEnd(profile, inner, paper, tolerance);
     const auto afterStrip = edgeAfterStrip(profile, inner, paper, tolerance);
     // The strip's edge where the paper's colour stops at or before the print the strip lies beyond.
@@ -166,7 +185,7 @@ std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, 
 } // namespace
 
 std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
-                                              float across)
+                                              float across, const cv::Vec3f* paper)
 {
     cv::Point2f d = b - a;
     const float length = std::hypot(d.x, d.y);
@@ -181,12 +200,15 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     std::vector<cv::Vec3f> profile(size_t(inner + outer + 1));
     std::vector<cv::Point2f> points;
     std::vector<float> clear;
+    int pagePaperUsed = 0; // profiles whose inside part is no paper, read with `paper`
     const PixelReader pixels(image);
     for (int i = 0; i < samples; ++i) {
         const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / float(samples));
         for (int k = 0; k <= inner + outer; ++k)
             profile[size_t(k)] = colourNear(pixels, p + n * float(k - inner), d);
-        const auto e = edgeOnProfile(profile, inner, insideEnd);
+        const cv::Vec3f paperHere = paperOnProfile(profile, insideEnd, paper);
+        pagePaperUsed += paper && paperHere == *paper ? 1 : 0;
+        const auto e = edgeOnProfile(profile, inner, paperHere);
         if (!e || e->edge < -reach)
             continue;
         points.push_back(p + n * e->edge);
@@ -216,8 +238,11 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     const float facing = n.dot(lineNormal);
     if (clearOnLine.size() * 10 < size_t(samples) * 6 || std::abs(facing) < 0.9f)
         return std::nullopt;
-    // The side's ends moved across it onto that edge; never inwards.
-    auto moved = [&](cv::Point2f p) { return p + n * std::clamp(-offset(p) / facing, 0.0f, float(outer)); };
+    // The side's ends moved across it onto that edge; inwards only onto the paper's own edge from a
+    // side with a band all along its inside (the search's picture may blur a thin strip of paper
+    // beyond the band into what lies beyond it), by no more than `reach`.
+    const float inwards = 2 * pagePaperUsed > samples ? reach : 0.0f;
+    auto moved = [&](cv::Point2f p) { return p + n * std::clamp(-offset(p) / facing, -inwards, float(outer)); };
     return PaperEdge{moved(a), moved(b), median(clearOnLine)};
 }
 

@@ -122,9 +122,12 @@ void addLongChains(const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& ed
 {
     cv::Mat steps;
     cv::Canny(dx, dy, steps, 0.75 * low, 0.75 * low, false);
+    // The steps already on edges are not followed again.
+    steps.setTo(0, edges);
     const int w = steps.cols, h = steps.rows;
     const int longChain = std::min(w, h) / 4;
     const float sameWay = std::cos(25.0f * float(CV_PI) / 180);
+    const float sameWay2 = sameWay * sameWay;
     std::vector<int> chain, open;
     for (int y0 = 0; y0 < h; ++y0)
         for (int x0 = 0; x0 < w; ++x0) {
@@ -135,24 +138,23 @@ void addLongChains(const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& ed
             open.assign(1, y0 * w + x0);
             steps.at<uchar>(y0, x0) = 1;
             int left = x0, right = x0, top = y0, bottom = y0;
-            float wayX = 0, wayY = 0; // the sum of the chain's steps' unit directions
+            float wayX = 0, wayY = 0; // the sum of the chain's gradients
             while (!open.empty()) {
                 const int at = open.back();
                 open.pop_back();
                 chain.push_back(at);
                 const int x = at % w, y = at / w;
                 left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
-                const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
-                const float g = std::max(1.0f, std::hypot(gx, gy));
-                wayX += gx / g;
-                wayY += gy / g;
-                const float way = std::hypot(wayX, wayY);
+                wayX += dx.at<short>(y, x);
+                wayY += dy.at<short>(y, x);
+                const float way2 = wayX * wayX + wayY * wayY;
                 for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
                     for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
                         if (steps.at<uchar>(ny, nx) != 255)
                             continue;
                         const float hx = dx.at<short>(ny, nx), hy = dy.at<short>(ny, nx);
-                        if (wayX * hx + wayY * hy < sameWay * way * std::hypot(hx, hy))
+                        const float dot = wayX * hx + wayY * hy;
+                        if (dot <= 0 || dot * dot < sameWay2 * way2 * (hx * hx + hy * hy))
                             continue;
                         steps.at<uchar>(ny, nx) = 1;
                         open.push_back(ny * w + nx);

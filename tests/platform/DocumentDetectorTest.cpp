@@ -495,6 +495,61 @@ TEST(DocumentDetector, FindsAPageWhoseSidesRunFromShadowIntoATableLighterThanThe
     }
 }
 
+// A white page on a light table with its lower end in a soft shadow across the whole picture. In
+// the shadow the paper's sides and end are faint steps, dimmed with the light on paper and table
+// alike, and only a long straight run of them tells them from the table's noise. The outline is the
+// whole page's, not the lit part's closed by a line of print along the shadow's border.
+TEST(DocumentDetector, FindsAPageWhoseEndLiesInAShadow)
+{
+    struct Case {
+        const char* name;
+        int table; // grey level
+        double shade; // the light left in the shadow
+    };
+    const std::vector<Case> cases = {{"deep shadow", 222, 0.55}, {"shadow", 222, 0.62}, {"lighter table", 225, 0.65}};
+    const QSize size(1280, 720);
+    const QRectF paper(0, 0, 400, 540);
+    const QTransform placed = placedAt(QPointF(640, 370), -14, paper);
+    for (const auto& c : cases) {
+        QImage image = placedPaper(
+            size, QColor(c.table, c.table, c.table - 3), placed, paper, QColor(246, 246, 242), [](QPainter& p) {
+                p.setPen(QPen(QColor(50, 50, 50), 5));
+                for (int line = 0; line < 12; ++line)
+                    p.drawLine(QPointF(60, 80 + line * 36), QPointF(line % 3 == 2 ? 220 : 330, 80 + line * 36));
+            });
+        QImage light(size, QImage::Format_RGB32);
+        light.fill(Qt::white);
+        {
+            QPainter p(&light);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            const int left = int(255 * c.shade);
+            p.setBrush(QColor(left, left, left));
+            p.drawPolygon(QPolygonF{QPointF(-50, 770), QPointF(-50, 420), QPointF(1330, 360), QPointF(1330, 770)});
+        }
+        // Softened as a shadow's border is.
+        light = light.scaled(size / 24, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        {
+            QPainter p(&image);
+            p.setCompositionMode(QPainter::CompositionMode_Multiply);
+            p.drawImage(0, 0, light);
+        }
+        QRandomGenerator noise(5);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const int n = int(noise.bounded(9)) - 4;
+                const QRgb v = row[x];
+                row[x] = qRgb(std::clamp(qRed(v) + n, 0, 255), std::clamp(qGreen(v) + n, 0, 255),
+                              std::clamp(qBlue(v) + n, 0, 255));
+            }
+        }
+        expectCornersAt(image, placed.map(QPolygonF(paper)), {160, 192, 213, 256}, c.name,
+                        QStringLiteral("detector-end-in-shadow-%1").arg(c.table * 100 + int(c.shade * 100)));
+    }
+}
+
 // A white page on a speckled light grey table only a little darker than the paper, its sides faint
 // steps at every search size; in one case the table darkens towards the picture's bottom edge
 // below the page. The outline is the paper's: not moved out onto the table where its lighter

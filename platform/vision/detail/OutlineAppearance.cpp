@@ -72,6 +72,15 @@ struct PaperValues {
     std::array<float, 3> share{}; // of each channel in the sum, as sameChromaticity takes it
 };
 
+// How many times darker than the paper's colour the paper is where it has colour `c`, up to twice:
+// the paper's step to the table beside it in a shadow is dimmed with the light falling on both, and
+// times this is the step it makes in the paper's own light.
+float dimmedBy(const cv::Vec3f& c, const PaperValues& paper)
+{
+    constexpr float kDeepestShadow = 2;
+    return std::clamp(paper.luminance / std::max(1.0f, luminance(c)), 1.0f, kDeepestShadow);
+}
+
 // Whether two colours differ in brightness alone (as the same paper does under other light).
 bool sameChromaticity(const cv::Vec3f& c, const PaperValues& paper)
 {
@@ -336,7 +345,10 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     for (int s = 0; s < 4; ++s) {
         int same = 0, surface = 0;
         for (const auto& [in, out] : pairs[size_t(s)]) {
-            same += paperLike(in, paperValues) && difference(in, out) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
+            same += paperLike(in, paperValues) &&
+                    difference(in, out) * dimmedBy(in, paperValues) < stepNeeded(in) - kSameBelowStep
+                ? 1
+                : 0;
             surface += difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !paperLike(in, paperValues) ? 1 : 0;
         }
         const int compared = int(pairs[size_t(s)].size());

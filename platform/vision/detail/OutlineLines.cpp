@@ -112,17 +112,75 @@ bool anyAtLeast(const int* counts, int count, int least)
     return most >= least;
 }
 
+// Adds to the edges the long straight chains of steps down to three quarters of `low` that no step
+// above the upper threshold starts: a paper's side in a shadow, where the light falling on paper
+// and table alike is dimmed and their whole difference with it, is a long, even, faint step all
+// along, which noise seldom makes. A chain
+// takes in neighbouring steps that point the way its steps so far point on the whole, so that it
+// ends at a corner, and a page's two sides meeting there make two straight chains, not one bent one.
+void addLongChains(const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& edges)
+{
+    cv::Mat steps;
+    cv::Canny(dx, dy, steps, 0.75 * low, 0.75 * low, false);
+    // The steps already on edges are not followed again.
+    steps.setTo(0, edges);
+    const int w = steps.cols, h = steps.rows;
+    const int longChain = std::min(w, h) / 4;
+    const float sameWay = std::cos(25.0f * float(CV_PI) / 180);
+    const float sameWay2 = sameWay * sameWay;
+    std::vector<int> chain, open;
+    for (int y0 = 0; y0 < h; ++y0)
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (steps.at<uchar>(y0, x0) != 255)
+                continue;
+            // Marks the pixels taken into a chain with 1, so that each is followed once.
+            chain.clear();
+            open.assign(1, y0 * w + x0);
+            steps.at<uchar>(y0, x0) = 1;
+            int left = x0, right = x0, top = y0, bottom = y0;
+            float wayX = 0, wayY = 0; // the sum of the chain's gradients
+            while (!open.empty()) {
+                const int at = open.back();
+                open.pop_back();
+                chain.push_back(at);
+                const int x = at % w, y = at / w;
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                wayX += dx.at<short>(y, x);
+                wayY += dy.at<short>(y, x);
+                const float way2 = wayX * wayX + wayY * wayY;
+                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+                    for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
+                        if (steps.at<uchar>(ny, nx) != 255)
+                            continue;
+                        const float hx = dx.at<short>(ny, nx), hy = dy.at<short>(ny, nx);
+                        const float dot = wayX * hx + wayY * hy;
+                        if (dot <= 0 || dot * dot < sameWay2 * way2 * (hx * hx + hy * hy))
+                            continue;
+                        steps.at<uchar>(ny, nx) = 1;
+                        open.push_back(ny * w + nx);
+                    }
+            }
+            const int pixels = int(chain.size());
+            const int extent = std::max(right - left, bottom - top) + 1;
+            if (pixels < longChain || 10 * extent < 7 * pixels)
+                continue;
+            for (const int at : chain)
+                edges.at<uchar>(at / w, at % w) = 255;
+        }
+}
+
 } // namespace
 
 // The edge map: Canny edges at thresholds suited to the picture's texture. Where they lie below
-// the clear edges' thresholds, the edges only they find are kept as faint ones where the step is
-// sharp.
+// the clear edges' thresholds, the edges only they find, and long straight chains of fainter steps,
+// are kept as faint ones where the step is sharp.
 void edgeMap(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, cv::Mat& edges)
 {
     const auto [low, high] = edgeThresholds(dx, dy);
     cv::Canny(dx, dy, edges, low, high, false);
     if (low >= kClearLow && high >= kClearHigh)
         return;
+    addLongChains(dx, dy, low, edges);
     cv::Mat clear;
     cv::Canny(dx, dy, clear, kClearLow, kClearHigh, false);
     for (int y = 0; y < edges.rows; ++y) {

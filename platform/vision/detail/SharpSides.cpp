@@ -18,26 +18,63 @@ constexpr float kLeastRise = 12; // grey levels; a smaller step is too faint to 
 // a shadow's edge or a reflection's makes less than half of it there.
 constexpr float kLeastSharpShare = 0.5f;
 
+// The grey levels across a side at one place, a pixel apart, each the mean of a few pixels along
+// the side: read where they are asked for, as most of a profile is never needed.
+class Profile {
+public:
+    Profile(const PixelReader& pixels, cv::Point2f at, cv::Point2f along, cv::Point2f across, int half)
+        : pixels_(pixels)
+        , at_(at)
+        , along_(along)
+        , across_(across)
+        , half_(half)
+        , levels_(size_t(2 * half + 1), kUnread)
+    {
+    }
+    int size() const { return int(levels_.size()); }
+    float operator[](int k)
+    {
+        float& level = levels_[size_t(k)];
+        if (level == kUnread) {
+            int sum = 0;
+            const cv::Point2f p = at_ + across_ * float(k - half_);
+            for (int j = -kAlong; j <= kAlong; ++j) {
+                const cv::Point2f q = p + along_ * float(j);
+                sum += pixels_.grey(cvRound(q.x), cvRound(q.y));
+            }
+            level = float(sum) / (2 * kAlong + 1);
+        }
+        return level;
+    }
+
+private:
+    static constexpr float kUnread = -1;
+    const PixelReader& pixels_;
+    cv::Point2f at_, along_, across_;
+    int half_;
+    std::vector<float> levels_;
+};
+
 // From index `from`, the way `dir` (+1 or −1), where the profile stops moving the way `sign` (+1
 // up, −1 down): its extreme before `kPatience` points pass without a new one.
-int stepEnd(const std::vector<float>& p, int from, int dir, float sign)
+int stepEnd(Profile& p, int from, int dir, float sign)
 {
     int extreme = from;
-    for (int k = from + dir; k >= 0 && k < int(p.size()) && std::abs(k - extreme) <= kPatience; k += dir)
-        if (sign * (p[size_t(k)] - p[size_t(extreme)]) > 0)
+    for (int k = from + dir; k >= 0 && k < p.size() && std::abs(k - extreme) <= kPatience; k += dir)
+        if (sign * (p[k] - p[extreme]) > 0)
             extreme = k;
     return extreme;
 }
 
 // The share of the step in profile p (its steepest point within `near` of index `centre`) made
 // within `within` of that point; -1 when the profile shows no step.
-float profileSharpShare(const std::vector<float>& p, int centre, int near, int within)
+float profileSharpShare(Profile& p, int centre, int near, int within)
 {
-    const int last = int(p.size()) - 1;
+    const int last = p.size() - 1;
     int steepest = -1;
     float most = 0;
     for (int k = std::max(2, centre - near); k <= std::min(last - 2, centre + near); ++k) {
-        const float g = std::abs(p[size_t(k + 2)] - p[size_t(k - 2)]);
+        const float g = std::abs(p[k + 2] - p[k - 2]);
         if (g > most) {
             most = g;
             steepest = k;
@@ -45,21 +82,21 @@ float profileSharpShare(const std::vector<float>& p, int centre, int near, int w
     }
     if (steepest < 0)
         return -1;
-    const float up = p[size_t(steepest + 2)] > p[size_t(steepest - 2)] ? 1.0f : -1.0f;
+    const float up = p[steepest + 2] > p[steepest - 2] ? 1.0f : -1.0f;
     // The whole step: on from the steepest point as long as the level goes on falling one way
     // and rising the other.
-    const float lo = p[size_t(stepEnd(p, steepest, -int(up), -1))], hi = p[size_t(stepEnd(p, steepest, int(up), 1))];
+    const float lo = p[stepEnd(p, steepest, -int(up), -1)], hi = p[stepEnd(p, steepest, int(up), 1)];
     if (hi - lo < kLeastRise)
         return -1;
     // The most it rises within `within` of the steepest point: print close to the paper's edge (a
     // rule, a frame's line) may darken the paper again a few pixels in.
-    float highest = p[size_t(steepest)], lowest = highest;
+    float highest = p[steepest], lowest = highest;
     for (int k = std::max(0, steepest - within); k <= std::min(last, steepest + within); ++k) {
         const float side = float(k - steepest) * up;
         if (side > 0)
-            highest = std::max(highest, p[size_t(k)]);
+            highest = std::max(highest, p[k]);
         else if (side < 0)
-            lowest = std::min(lowest, p[size_t(k)]);
+            lowest = std::min(lowest, p[k]);
     }
     return std::min(1.0f, (highest - lowest) / (hi - lo));
 }
@@ -77,18 +114,9 @@ float sharpShare(const PixelReader& pixels, cv::Point2f a, cv::Point2f b, float 
     const int near = int(std::ceil(reach));
     const int half = std::max(near + kPatience, int(kAcross * float(pictureSize)));
     const int within = std::max(3, int(std::lround(kSharpWithin * float(pictureSize))));
-    std::vector<float> profile(size_t(2 * half + 1));
     std::vector<float> shares;
     for (int i = 0; i < kProfiles; ++i) {
-        const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / kProfiles);
-        for (int k = -half; k <= half; ++k) {
-            int sum = 0;
-            for (int j = -kAlong; j <= kAlong; ++j) {
-                const cv::Point2f q = p + n * float(k) + d * float(j);
-                sum += pixels.grey(cvRound(q.x), cvRound(q.y));
-            }
-            profile[size_t(k + half)] = float(sum) / (2 * kAlong + 1);
-        }
+        Profile profile(pixels, a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / kProfiles), d, n, half);
         const float share = profileSharpShare(profile, half, near, within);
         if (share >= 0)
             shares.push_back(share);

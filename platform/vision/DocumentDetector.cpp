@@ -12,6 +12,7 @@
 #include "platform/vision/detail/ImageMat.h"
 #include "platform/vision/detail/PageOutlineSearch.h"
 #include "platform/vision/detail/PaperEdgeBeyondPrint.h"
+#include "platform/vision/detail/SharpSides.h"
 #include "platform/vision/detail/SideCurve.h"
 
 namespace plat {
@@ -23,11 +24,7 @@ using vision_detail::Quad;
 // Grey level at full resolution (nearest pixel, clamped), from a 32-bit picture.
 struct FullGrey {
     vision_detail::PixelReader pixels;
-    int value(int x, int y) const
-    {
-        const QRgb c = pixels.at(x, y);
-        return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8;
-    }
+    int value(int x, int y) const { return pixels.grey(x, y); }
 };
 
 // A side located on the full picture: the line it lies on near its start and near its end (the same
@@ -256,6 +253,14 @@ OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const vision_detail::Pa
     return out;
 }
 
+// Corners on the picture reduced by `factor`, at full size.
+Quad atFullSize(Quad q, int factor)
+{
+    for (auto& p : q)
+        p = cv::Point2f(float((p.x + 0.5) * factor - 0.5), float((p.y + 0.5) * factor - 0.5));
+    return q;
+}
+
 } // namespace
 
 DocumentDetector::DocumentDetector(int searchSize)
@@ -275,17 +280,21 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
     // The search runs on a copy reduced by a whole factor: a plain average of pixel blocks.
     const int factor = std::max(1, int(std::lround(double(std::max(image.width(), image.height())) / searchSize_)));
     const cv::Mat bgr = reducedBgr(image, factor);
-    const auto outline = vision_detail::searchPageOutline(bgr);
+    const FullGrey fullGrey{vision_detail::PixelReader(image)};
+    const float reach = float(1.5 * factor + 2);
+    // A shadow's or a window reflection's edge can outline a stretch of the desk as clearly as a
+    // page's sides outline a page, but on the full picture it ramps where a sheet's edge steps.
+    const auto rampingSide = [&](const Quad& corners, const std::array<bool, 4>& sideOnFrame) {
+        return vision_detail::rampingSide(fullGrey.pixels, atFullSize(corners, factor), sideOnFrame, reach,
+                                          std::max(image.width(), image.height()));
+    };
+    const auto outline = vision_detail::searchPageOutline(bgr, rampingSide);
     if (!outline)
         return {};
 
     // The corners at full resolution: each side not on the frame's edge is located again on the
     // full picture; a side on the frame's edge is the edge itself.
-    Quad q = outline->quad;
-    for (auto& p : q)
-        p = cv::Point2f(float((p.x + 0.5) * factor - 0.5), float((p.y + 0.5) * factor - 0.5));
-    const FullGrey fullGrey{vision_detail::PixelReader(image)};
-    const float reach = float(1.5 * factor + 2);
+    Quad q = atFullSize(outline->quad, factor);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
     const auto atPaperEdge = sidesAtPaperEdge(image, *outline, q, reach);
     const Quad& moved = atPaperEdge.corners;

@@ -150,6 +150,33 @@ QImage shadowOnLightTable(QSize size)
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// A light patch the size of a sheet, turned by 20 degrees, on a dark glossy desk. Its short ends are
+// cut sharply; across its long sides it fades to the desk over `soft` pixels (a window's
+// reflection), or steps as a sheet's edge does where `soft` is 0. Blurred over about `blur` pixels
+// as by a lens.
+QImage lightPatchOnDarkDesk(QSize size, const QRectF& patch, double soft, int blur)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(30, 28, 26));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setTransform(placedAt(QPointF(size.width() / 2.0, size.height() / 2.0), 20, patch));
+        const QColor light(175, 175, 172);
+        QLinearGradient across(patch.topLeft(), patch.topRight());
+        const double ramp = soft / patch.width();
+        across.setColorAt(0, soft > 0 ? QColor(30, 28, 26) : light);
+        across.setColorAt(ramp, light);
+        across.setColorAt(1 - ramp, light);
+        across.setColorAt(1, soft > 0 ? QColor(30, 28, 26) : light);
+        p.fillRect(patch, across);
+    }
+    if (blur <= 1)
+        return image;
+    return image.scaled(size / blur, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 // A few scenes of every class; the detector benchmark measures the larger set.
@@ -652,12 +679,44 @@ TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
         {"narrow piece of checked cloth", scenes::makeScene(SceneClass::NoPage, 2314).image},
         // A slip and the stretch of desk beside it up to a shadow's edge, joined by the slip's sides.
         {"slip and a stretch of desk", scenes::makeScene(SceneClass::NoPage, 3375).image},
+        // A stretch of desk between a shadow's soft edge, a keyboard's and a slip's.
+        {"desk up to a shadow's edge", scenes::makeScene(SceneClass::NoPage, 3344).image},
     };
     DocumentDetector detector;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto found = detector.featuresInImage(c.image);
         saveOutlined(scenes::Scene{c.image, false, {}, {}}, found, QStringLiteral("detector-no-page-%1").arg(c.name));
+        EXPECT_TRUE(found.isEmpty());
+    }
+}
+
+// A sheet's edge steps sharply, a window's reflection on a glossy desk fades in over many pixels: the
+// same light patch is a page with sharp long sides, blurred a little or not, and none with soft ones.
+TEST(DocumentDetector, TellsASheetsSharpEdgeFromTheSoftEdgeOfAReflection)
+{
+    struct Case {
+        const char* name;
+        double soft; // pixels over which the long sides fade in
+        int blur;
+        bool page;
+    };
+    const std::vector<Case> cases = {
+        {"sharp", 0, 1, true},           {"sharp, blurred", 0, 3, true}, {"soft", 24, 1, false},
+        {"soft, blurred", 24, 3, false}, {"very soft", 60, 1, false},
+    };
+    const QSize size(1280, 720);
+    const QRectF patch(0, 0, 260, 560);
+    const QPolygonF corners = placedAt(QPointF(640, 360), 20, patch).map(QPolygonF(patch));
+    for (const auto& c : cases) {
+        const QImage image = lightPatchOnDarkDesk(size, patch, c.soft, c.blur);
+        if (c.page) {
+            expectCornersAt(image, corners, {213}, c.name, QStringLiteral("detector-light-patch-%1").arg(c.blur));
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        const auto found = DocumentDetector().featuresInImage(image);
+        saveOutlined(scenes::Scene{image, false, {}, {}}, found, QStringLiteral("detector-reflection-%1").arg(c.soft));
         EXPECT_TRUE(found.isEmpty());
     }
 }

@@ -49,6 +49,12 @@ public:
         y = std::clamp(y, 0, bottom_);
         return reinterpret_cast<const QRgb*>(bits_ + qsizetype(y) * bytesPerLine_)[x];
     }
+    // The grey level (0..255) of the pixel.
+    int grey(int x, int y) const
+    {
+        const QRgb c = at(x, y);
+        return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8;
+    }
 
 private:
     const uchar* bits_;

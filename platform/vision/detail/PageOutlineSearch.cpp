@@ -339,16 +339,24 @@ bool cutAcross(const LineTable& table, const Candidate& cand, float minReach, co
     return false;
 }
 
-// The best scoring of the judged candidates that is not a piece of a repeating pattern; those found
-// to be have their score taken away.
-const Candidate* bestNotPattern(const LineTable& table, std::vector<Candidate>& candidates, size_t judged, const cv::Mat& smooth)
+// Whether a candidate is a piece of a repeating pattern, or else rejected by the caller's check.
+bool rejectedLast(const LineTable& table, const Candidate& cand, const cv::Mat& smooth, const OutlineCheck& rejects)
+{
+    const std::array<bool, 4> onFrame = table.sidesOnFrame(cand);
+    return patternRunsOn(cand.corners, onFrame, smooth) || (rejects && rejects(cand.corners, onFrame));
+}
+
+// The best scoring of the judged candidates that is not rejected last (rejectedLast); those that
+// are have their score taken away.
+const Candidate* bestNotRejected(const LineTable& table, std::vector<Candidate>& candidates, size_t judged, const cv::Mat& smooth,
+                                 const OutlineCheck& rejects)
 {
     for (;;) {
         Candidate* best = nullptr;
         for (size_t i = 0; i < judged; ++i)
             if (candidates[i].score > 0 && (!best || candidates[i].score > best->score))
                 best = &candidates[i];
-        if (!best || !patternRunsOn(best->corners, table.sidesOnFrame(*best), smooth))
+        if (!best || !rejectedLast(table, *best, smooth, rejects))
             return best;
         best->score = 0;
     }
@@ -400,7 +408,7 @@ Quad orderedCorners(const std::array<cv::Point2f, 4>& pts)
 
 } // namespace
 
-std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
+std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const OutlineCheck& rejects)
 {
     const int w = input.cols, h = input.rows;
     if (w < 16 || h < 16)
@@ -434,15 +442,16 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input)
             continue;
         cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
     }
-    // A piece of a repeating pattern can look like a page by all of the above. That is asked last,
-    // and only of the best, in turn, and of the outline found round it.
-    const Candidate* best = bestNotPattern(table, candidates, judged, smooth);
+    // A piece of a repeating pattern, or an outline the caller's check rejects, can look like a page
+    // by all of the above. That is asked last, and only of the best, in turn, and of the outline
+    // found round it.
+    const Candidate* best = bestNotRejected(table, candidates, judged, smooth, rejects);
     if (!best)
         return std::nullopt;
     bool overBand = false;
     const Candidate* inner = best;
     best = outermostPaper(table, candidates, judged, inner, smooth, overBand);
-    if (best != inner && patternRunsOn(best->corners, table.sidesOnFrame(*best), smooth)) {
+    if (best != inner && rejectedLast(table, *best, smooth, rejects)) {
         best = inner;
         overBand = false;
     }

@@ -3,6 +3,7 @@
 // Internal to platform/vision: the search for a page's outline on a reduced picture.
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <opencv2/core.hpp>
@@ -28,7 +29,9 @@ struct PageOutline {
 // pairs of them scored by how much of each side lies on edges stepping up towards the inside,
 // the best of them then judged by what lies along and inside them (an even, light paper inside; a
 // step to something else across every side not on the frame's edge; no pattern crossing it).
-// Nothing when no candidate passes.
-std::optional<PageOutline> searchPageOutline(const cv::Mat& bgr);
+// Nothing when no candidate passes. `rejects`, when given, is asked last of the best candidates in
+// turn (corners round it, and which of its sides lie on the frame's edge), as the pattern check is.
+using OutlineCheck = std::function<bool(const Quad& corners, const std::array<bool, 4>& sideOnFrame)>;
+std::optional<PageOutline> searchPageOutline(const cv::Mat& bgr, const OutlineCheck& rejects = {});
 
 } // namespace plat::vision_detail

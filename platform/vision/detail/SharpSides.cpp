@@ -1,0 +1,143 @@
+#include "platform/vision/detail/SharpSides.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace plat::vision_detail {
+
+namespace {
+
+constexpr int kProfiles = 16; // along a side
+constexpr int kAlong = 4; // pixels either way along the side averaged into each point of a profile
+constexpr float kAcross = 0.03f; // of the picture's larger side: how far a profile reaches either way
+constexpr float kSharpWithin = 0.0025f; // of the picture's larger side, either way of the steepest point
+constexpr int kPatience = 5; // points a level may go without a new extreme before the step has ended
+constexpr float kLeastRise = 12; // grey levels; a smaller step is too faint to tell
+// A sheet's edge makes most of its step within kSharpWithin of its steepest point, blurred or not;
+// a shadow's edge or a reflection's makes less than half of it there.
+constexpr float kLeastSharpShare = 0.5f;
+
+// The grey levels across a side at one place, a pixel apart, each the mean of a few pixels along
+// the side: read where they are asked for, as most of a profile is never needed.
+class Profile {
+public:
+    Profile(const PixelReader& pixels, cv::Point2f at, cv::Point2f along, cv::Point2f across, int half)
+        : pixels_(pixels)
+        , at_(at)
+        , along_(along)
+        , across_(across)
+        , half_(half)
+        , levels_(size_t(2 * half + 1), kUnread)
+    {
+    }
+    int size() const { return int(levels_.size()); }
+    float operator[](int k)
+    {
+        float& level = levels_[size_t(k)];
+        if (level == kUnread) {
+            int sum = 0;
+            const cv::Point2f p = at_ + across_ * float(k - half_);
+            for (int j = -kAlong; j <= kAlong; ++j) {
+                const cv::Point2f q = p + along_ * float(j);
+                sum += pixels_.grey(cvRound(q.x), cvRound(q.y));
+            }
+            level = float(sum) / (2 * kAlong + 1);
+        }
+        return level;
+    }
+
+private:
+    static constexpr float kUnread = -1;
+    const PixelReader& pixels_;
+    cv::Point2f at_, along_, across_;
+    int half_;
+    std::vector<float> levels_;
+};
+
+// From index `from`, the way `dir` (+1 or −1), where the profile stops moving the way `sign` (+1
+// up, −1 down): its extreme before `kPatience` points pass without a new one.
+int stepEnd(Profile& p, int from, int dir, float sign)
+{
+    int extreme = from;
+    for (int k = from + dir; k >= 0 && k < p.size() && std::abs(k - extreme) <= kPatience; k += dir)
+        if (sign * (p[k] - p[extreme]) > 0)
+            extreme = k;
+    return extreme;
+}
+
+// The share of the step in profile p (its steepest point within `near` of index `centre`) made
+// within `within` of that point; -1 when the profile shows no step.
+float profileSharpShare(Profile& p, int centre, int near, int within)
+{
+    const int last = p.size() - 1;
+    int steepest = -1;
+    float most = 0;
+    for (int k = std::max(2, centre - near); k <= std::min(last - 2, centre + near); ++k) {
+        const float g = std::abs(p[k + 2] - p[k - 2]);
+        if (g > most) {
+            most = g;
+            steepest = k;
+        }
+    }
+    if (steepest < 0)
+        return -1;
+    const float up = p[steepest + 2] > p[steepest - 2] ? 1.0f : -1.0f;
+    // The whole step: on from the steepest point as long as the level goes on falling one way
+    // and rising the other.
+    const float lo = p[stepEnd(p, steepest, -int(up), -1)], hi = p[stepEnd(p, steepest, int(up), 1)];
+    if (hi - lo < kLeastRise)
+        return -1;
+    // The most it rises within `within` of the steepest point: print close to the paper's edge (a
+    // rule, a frame's line) may darken the paper again a few pixels in.
+    float highest = p[steepest], lowest = highest;
+    for (int k = std::max(0, steepest - within); k <= std::min(last, steepest + within); ++k) {
+        const float side = float(k - steepest) * up;
+        if (side > 0)
+            highest = std::max(highest, p[k]);
+        else if (side < 0)
+            lowest = std::min(lowest, p[k]);
+    }
+    return std::min(1.0f, (highest - lowest) / (hi - lo));
+}
+
+} // namespace
+
+float sharpShare(const PixelReader& pixels, cv::Point2f a, cv::Point2f b, float reach, int pictureSize)
+{
+    cv::Point2f d = b - a;
+    const float length = std::hypot(d.x, d.y);
+    if (length < 4 * kAlong)
+        return -1;
+    d /= length;
+    const cv::Point2f n(-d.y, d.x);
+    const int near = int(std::ceil(reach));
+    const int half = std::max(near + kPatience, int(kAcross * float(pictureSize)));
+    const int within = std::max(3, int(std::lround(kSharpWithin * float(pictureSize))));
+    std::vector<float> shares;
+    for (int i = 0; i < kProfiles; ++i) {
+        Profile profile(pixels, a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / kProfiles), d, n, half);
+        const float share = profileSharpShare(profile, half, near, within);
+        if (share >= 0)
+            shares.push_back(share);
+    }
+    if (shares.size() * 2 < size_t(kProfiles))
+        return -1;
+    std::nth_element(shares.begin(), shares.begin() + long(shares.size() / 2), shares.end());
+    return shares[shares.size() / 2];
+}
+
+bool rampingSide(const PixelReader& pixels, const std::array<cv::Point2f, 4>& q, const std::array<bool, 4>& sideOnFrame,
+                 float reach, int pictureSize)
+{
+    for (size_t s = 0; s < 4; ++s) {
+        if (sideOnFrame[s])
+            continue;
+        const float share = sharpShare(pixels, q[s], q[(s + 1) % 4], reach, pictureSize);
+        if (share >= 0 && share < kLeastSharpShare)
+            return true;
+    }
+    return false;
+}
+
+} // namespace plat::vision_detail

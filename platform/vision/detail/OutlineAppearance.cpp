@@ -417,12 +417,14 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     if (endToFrame && int(colours.size()) < kBetweenGrid)
         colours = coloursBetween(outer, inner, bgr, kFineGrid);
     const int between = int(colours.size());
-    int paperBetween = 0, printBetween = 0;
+    int paperBetween = 0, printBetween = 0, printLikeSurface = 0;
     for (const cv::Vec3f& c : colours) {
         // Between a page's end and the frame's edge, the surface seen beyond the page's sides is no
         // paper however light it is: the page's end, close to the frame, was the right one.
-        if (endToFrame && nearAny(c, beyondOuter))
+        if (endToFrame && nearAny(c, beyondOuter)) {
+            printLikeSurface += difference(c, paper) >= kSamePaper && inkOn(c, paperValues) ? 1 : 0;
             continue;
+        }
         if (difference(c, paper) < kSamePaper)
             ++paperBetween;
         else
@@ -434,9 +436,12 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     // paper; it counts with the paper where the paper itself still shows between it and it does not
     // look like the surface just outside the outer quad (a darker table of the paper's hue). Between
     // a page's end and the frame's edge the page's own sides bound the strip, and a table there
-    // would be the surface seen beyond them: print counts however little paper shows.
+    // would be the surface seen beyond them: print counts however little paper shows, and where
+    // the paper does show, even print blurred to the grey of the surface beyond the sides does.
     const double paperShare = double(paperBetween) / between;
-    return endToFrame || paperShare >= kPaperAmongPrint ? double(paperBetween + printBetween) / between : paperShare;
+    if (endToFrame)
+        return double(paperBetween + printBetween + (paperShare >= kPaperAmongPrint ? printLikeSurface : 0)) / between;
+    return paperShare >= kPaperAmongPrint ? double(paperBetween + printBetween) / between : paperShare;
 }
 
 bool printedBandBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,

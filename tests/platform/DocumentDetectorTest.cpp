@@ -485,6 +485,53 @@ TEST(DocumentDetector, FindsAPageAmongManyStrongerLinesOfItsSidesDirection)
     expectCornersAt(image, placed.map(QPolygonF(paper)), {213, 256, 288, 320}, "striped cloth", QStringLiteral("striped-cloth"));
 }
 
+// A page running out of the picture at the bottom, with lines of text from a little above the
+// frame's edge down past it, a paragraph's gap above them: the upper edge of that text, blurred
+// together on a reduced picture, steps strongly from the paper, while the frame's edge, where the
+// page goes on, adds nothing to a candidate's edges. The outline still runs down to the frame.
+TEST(DocumentDetector, TakesAPageRunningOutOfThePictureToTheFrameNotToTextJustShortOfIt)
+{
+    struct Case {
+        const char* name;
+        double degrees;
+        QColor surface;
+    };
+    const std::vector<Case> cases = {
+        {"dark table", 3, QColor(90, 75, 78)},
+        {"grey table", -4, QColor(140, 142, 146)},
+    };
+    constexpr double kTextAbove = 36; // pixels between the text's upper edge and the frame's bottom
+    constexpr double kLineSpacing = 16, kLineHeight = 9, kMargin = 30;
+    const QSize size(1280, 720);
+    const QRectF paper(0, 0, 520, 900);
+    for (const auto& c : cases) {
+        const QTransform placed = placedAt(QPointF(640, 600), c.degrees, paper);
+        const QPolygonF visible = scenes::clipToConvex(placed.map(QPolygonF(paper)), QPolygonF(QRectF(QPointF(0, 0), size)));
+        // The text's upper edge in the paper's own coordinates.
+        const double textTop = placed.inverted().map(QPointF(640, size.height() - kTextAbove)).y();
+        const QImage image = placedPaper(size, c.surface, placed, paper, QColor(246, 232, 236), [&](QPainter& p) {
+            int word = 0;
+            for (double y = 60; y < paper.height() - kMargin; y += kLineSpacing) {
+                if (y >= textTop - 3 * kLineSpacing && y < textTop)
+                    continue;
+                for (double x = kMargin; x < paper.width() - 2 * kMargin;) {
+                    const double width = 20 + (word++ * 37) % 40;
+                    p.fillRect(QRectF(x, y, std::min(width, paper.width() - kMargin - x), kLineHeight), QColor(35, 35, 35));
+                    x += width + 8;
+                }
+            }
+        });
+        for (int searchSize : {160, 192, 213, 256, 320}) {
+            SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(searchSize));
+            const auto found = DocumentDetector(searchSize).featuresInImage(image);
+            saveOutlined({image, true, visible, visible}, found,
+                         QStringLiteral("text-short-of-frame-%1-%2").arg(c.degrees).arg(searchSize));
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_GE(scenes::jaccard(seenCorners(found.first(), image.height()), visible), 0.98);
+        }
+    }
+}
+
 // A light page on a white table half in shadow, the shadow's border crossing two of its sides:
 // in the shadow those sides step up towards the paper, in the light the table is the lighter and
 // they step down. The page is still found, and its outline is the paper's.

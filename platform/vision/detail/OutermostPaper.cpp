@@ -236,6 +236,21 @@ std::optional<Candidate> acrossBandAtEnd(const LineTable& table, const Candidate
     return widest;
 }
 
+// Whether `outer` is `inner` with one end taken on to the frame's edge: three of their lines the
+// same, the fourth of `outer` on the frame. No edge tells where a page running out of the picture
+// ends; a line of print just short of the frame's edge outscores the frame, which adds nothing.
+bool endTakenToFrame(const LineTable& table, const Candidate& outer, const Candidate& inner)
+{
+    int shared = 0, onFrame = 0;
+    for (const int line : outer.lines) {
+        if (std::find(inner.lines.begin(), inner.lines.end(), line) != inner.lines.end())
+            ++shared;
+        else
+            onFrame += table.line(line).border ? 1 : 0;
+    }
+    return shared == 3 && onFrame == 1;
+}
+
 } // namespace
 
 // The page round the best candidate, if one was judged: a candidate scoring nearly as well that
@@ -246,6 +261,7 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
                                 const Candidate* best, const cv::Mat& smooth, bool& overBand)
 {
     constexpr double kNearScore = 0.85; // of the inner candidate's
+    constexpr double kNearScoreToFrame = 0.65; // of the inner candidate's, for an end taken to the frame
     constexpr double kPaperBetween = 0.35; // share of the space between the two
     overBand = false;
     for (int round = 0; round < 3; ++round) {
@@ -255,10 +271,14 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
         const float slack = 0.01f * float(std::max(smooth.cols, smooth.rows));
         for (size_t i = 0; i < judged; ++i) {
             const Candidate& cand = candidates[i];
-            if (&cand == best || cand.score < kNearScore * best->score || (outer && cand.score <= outer->score) ||
-                area(cand.corners) < 1.04 * innerArea || !holds(cand.corners, best->corners, slack))
+            if (&cand == best || (outer && cand.score <= outer->score) || area(cand.corners) < 1.04 * innerArea)
                 continue;
-            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper) >= kPaperBetween) {
+            // An end taken on to the frame's edge adds nothing to the score: a lower one does there.
+            const bool toFrame = endTakenToFrame(table, cand, *best);
+            if (cand.score < (toFrame ? kNearScoreToFrame : kNearScore) * best->score ||
+                !holds(cand.corners, best->corners, slack))
+                continue;
+            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper, toFrame) >= kPaperBetween) {
                 outer = &cand;
                 outerOverBand = false;
             } else if (cornersOnOutline(best->corners, cand.corners, slack) && evenBandBetween(cand.corners, best->corners) &&

@@ -402,13 +402,13 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
 // within it), so that the inner outline's own edge does not count.
 constexpr int kBetweenGrid = 16;
 std::vector<cv::Vec3f> coloursBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner,
-                                      const cv::Mat& bgr)
+                                      const cv::Mat& bgr, int grid = kBetweenGrid)
 {
     const std::vector<cv::Point2f> innerContour(inner.begin(), inner.end());
     std::vector<cv::Vec3f> colours;
-    for (int j = 0; j < kBetweenGrid; ++j)
-        for (int i = 0; i < kBetweenGrid; ++i) {
-            const cv::Point2f p = gridPoint(outer, (float(i) + 0.5f) / kBetweenGrid, (float(j) + 0.5f) / kBetweenGrid);
+    for (int j = 0; j < grid; ++j)
+        for (int i = 0; i < grid; ++i) {
+            const cv::Point2f p = gridPoint(outer, (float(i) + 0.5f) / float(grid), (float(j) + 0.5f) / float(grid));
             if (cv::pointPolygonTest(innerContour, p, true) <= -1.0)
                 colours.push_back(colourAt(bgr, p));
         }
@@ -416,7 +416,7 @@ std::vector<cv::Vec3f> coloursBetween(const std::array<cv::Point2f, 4>& outer, c
 }
 
 double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
-                         const cv::Vec3f& paper)
+                         const cv::Vec3f& paper, bool endToFrame)
 {
     // The same paper, not merely a light surface of much its colour: the paper's edge is a visible
     // step, so what lies beyond it differs by more than this.
@@ -424,10 +424,19 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     constexpr double kPaperAmongPrint = 0.15;
     const std::vector<cv::Vec3f> beyondOuter = coloursJustOutside(outer, bgr);
     const PaperValues paperValues(paper);
-    const std::vector<cv::Vec3f> colours = coloursBetween(outer, inner, bgr);
+    constexpr int kFineGrid = 4 * kBetweenGrid;
+    std::vector<cv::Vec3f> colours = coloursBetween(outer, inner, bgr);
+    if (endToFrame && int(colours.size()) < kBetweenGrid)
+        colours = coloursBetween(outer, inner, bgr, kFineGrid);
     const int between = int(colours.size());
-    int paperBetween = 0, printBetween = 0;
+    int paperBetween = 0, printBetween = 0, printLikeSurface = 0;
     for (const cv::Vec3f& c : colours) {
+        // Between a page's end and the frame's edge, the surface seen beyond the page's sides is no
+        // paper however light it is: the page's end, close to the frame, was the right one.
+        if (endToFrame && nearAny(c, beyondOuter)) {
+            printLikeSurface += difference(c, paper) >= kSamePaper && inkOn(c, paperValues) ? 1 : 0;
+            continue;
+        }
         if (difference(c, paper) < kSamePaper)
             ++paperBetween;
         else
@@ -437,8 +446,13 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
         return -1;
     // Dense print (lines of text, blurred together on the reduced picture) covers much of the
     // paper; it counts with the paper where the paper itself still shows between it and it does not
-    // look like the surface just outside the outer quad (a darker table of the paper's hue).
+    // look like the surface just outside the outer quad (a darker table of the paper's hue). Between
+    // a page's end and the frame's edge the page's own sides bound the strip, and a table there
+    // would be the surface seen beyond them: print counts however little paper shows, and where
+    // the paper does show, even print blurred to the grey of the surface beyond the sides does.
     const double paperShare = double(paperBetween) / between;
+    if (endToFrame)
+        return double(paperBetween + printBetween + (paperShare >= kPaperAmongPrint ? printLikeSurface : 0)) / between;
     return paperShare >= kPaperAmongPrint ? double(paperBetween + printBetween) / between : paperShare;
 }
 

@@ -66,9 +66,11 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                        cv::Vec3f& paper);
 
 // The share of what lies inside `outer` but outside `inner` (a quad within it) that looks like
-// the paper or print on it; -1 when too little of it lies outside `inner` to tell.
+// the paper or print on it; -1 when too little of it lies outside `inner` to tell. `endToFrame`:
+// `outer` is `inner` with one end taken on to the frame's edge, so that what lies between may be a
+// strip of a few pixels (sampled finely then) and print counts however little paper shows.
 double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
-                         const cv::Vec3f& paper);
+                         const cv::Vec3f& paper, bool endToFrame = false);
 
 // Whether what lies inside `outer` but outside `inner` is the paper and one even band of another
 // colour, unlike what lies just beyond `outer`: a band printed across the page's end (a

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/vision/detail/ColorLine.h"
 #include "platform/vision/detail/ImageMat.h"
 
@@ -50,6 +54,62 @@ void mapNarrow(const uchar* from, uchar* to, int count, quint16 scale, quint16 a
 {
     for (int i = 0; i < count; ++i)
         to[i] = narrowByte(from[i], scale, add, sub);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The 16-bit form written out for the vector units, as the compiler does not find it on its own:
+// each byte unpacked into the high half of a 16-bit lane, one high-half multiply, an add and a
+// take-away that saturate, the fraction bits dropped, and the lanes packed back with the cap at 255
+// (a lane holds at most 511 by then). A dozen instructions for 32 or 64 bytes, a third of what the
+// compiler makes of the loop above. Both return how many bytes they did (whole vectors only).
+__attribute__((target("avx2"))) int mapNarrowAvx2(const uchar* from, uchar* to, int count, quint16 scale, quint16 add,
+                                                  quint16 sub)
+{
+    const __m256i zero = _mm256_setzero_si256(), s = _mm256_set1_epi16(short(scale));
+    const __m256i a = _mm256_set1_epi16(short(add)), b = _mm256_set1_epi16(short(sub));
+    int i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i lo = _mm256_unpacklo_epi8(zero, x), hi = _mm256_unpackhi_epi8(zero, x);
+        const __m256i l = _mm256_srli_epi16(_mm256_subs_epu16(_mm256_adds_epu16(_mm256_mulhi_epu16(lo, s), a), b), 7);
+        const __m256i h = _mm256_srli_epi16(_mm256_subs_epu16(_mm256_adds_epu16(_mm256_mulhi_epu16(hi, s), a), b), 7);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_packus_epi16(l, h));
+    }
+    return i;
+}
+
+__attribute__((target("avx512bw"))) int mapNarrowAvx512(const uchar* from, uchar* to, int count, quint16 scale, quint16 add,
+                                                        quint16 sub)
+{
+    const __m512i zero = _mm512_setzero_si512(), s = _mm512_set1_epi16(short(scale));
+    const __m512i a = _mm512_set1_epi16(short(add)), b = _mm512_set1_epi16(short(sub));
+    int i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i x = _mm512_loadu_si512(from + i);
+        const __m512i lo = _mm512_unpacklo_epi8(zero, x), hi = _mm512_unpackhi_epi8(zero, x);
+        const __m512i l = _mm512_srli_epi16(_mm512_subs_epu16(_mm512_adds_epu16(_mm512_mulhi_epu16(lo, s), a), b), 7);
+        const __m512i h = _mm512_srli_epi16(_mm512_subs_epu16(_mm512_adds_epu16(_mm512_mulhi_epu16(hi, s), a), b), 7);
+        _mm512_storeu_si512(to + i, _mm512_packus_epi16(l, h));
+    }
+    return i;
+}
+#endif
+
+// The 16-bit form with the widest vectors the processor has, the rest byte by byte.
+void mapNarrowFastest(const uchar* from, uchar* to, int count, quint16 scale, quint16 add, quint16 sub)
+{
+    int done = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const int vectorBytes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 0;
+    }();
+    if (vectorBytes == 64)
+        done = mapNarrowAvx512(from, to, count, scale, add, sub);
+    else if (vectorBytes == 32)
+        done = mapNarrowAvx2(from, to, count, scale, add, sub);
+#endif
+    mapNarrow(from + done, to + done, count - done, scale, add, sub);
 }
 
 // Saturation, brightness and contrast per pixel, in the order and double arithmetic the header
@@ -126,7 +186,7 @@ void ColorLine::map(const uchar* from, uchar* to, int count) const
 {
     switch (kind_) {
     case Kind::Narrow:
-        mapNarrow(from, to, 4 * count, narrowScale_, narrowAdd_, narrowSub_);
+        mapNarrowFastest(from, to, 4 * count, narrowScale_, narrowAdd_, narrowSub_);
         return;
     case Kind::Linear:
         mapLinear(from, to, 4 * count, scale_, offset_);

@@ -12,7 +12,8 @@ namespace plat {
 // then clamped to 0..1 once, at the end, and rounded to the nearest 8-bit value. Alpha is kept
 // as it is. The defaults (saturation 1, brightness 0, contrast 1) leave the picture unchanged.
 // With saturation 1 each channel depends on itself alone and one 256-entry table does the work;
-// on RGB32 pictures a fixed-point form of the same mapping is used where it gives the same bytes.
+// on RGB32 pictures (and on ARGB32 ones where the processor has the vector units for it) a
+// fixed-point form of the same mapping is used where it gives the same bytes.
 //
 // The result has the picture's format when that is RGB32 or ARGB32, ARGB32 otherwise. A null
 // picture or a non-finite parameter gives a null picture.

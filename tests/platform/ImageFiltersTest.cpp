@@ -80,20 +80,30 @@ TEST(ColorControlsTest, KnownPixelValues)
 }
 
 // The table and the fixed-point forms used when saturation is 1 must agree with the per-pixel path,
-// on every 8-bit value (the last case runs the 16-bit form past its top before the cap).
+// on every 8-bit value (the last case runs the 16-bit form past its top before the cap), on lines
+// of whole vectors and on lines whose last pixels are left over after them, with the alpha of
+// ARGB32 pictures kept as it is.
 TEST(ColorControlsTest, TablePathMatchesPerPixelPath)
 {
-    QImage ramp(256, 1, QImage::Format_RGB32);
-    for (int v = 0; v < 256; ++v)
-        ramp.setPixel(v, 0, qRgb(v, v, v)); // grey: saturation has no effect on it
-    for (const auto& [brightness, contrast] :
-         std::vector<std::pair<double, double>>{{0, 1.1}, {0.3, 2.0}, {-0.2, 0.7}, {0.4, 1.75}}) {
-        SCOPED_TRACE(contrast);
-        const QImage table = ColorControls{1.0, brightness, contrast}.apply(ramp);
-        const QImage perPixel = ColorControls{1.0 + 1e-12, brightness, contrast}.apply(ramp);
-        ASSERT_FALSE(table.isNull());
-        EXPECT_EQ(table, perPixel);
-    }
+    for (const auto format : {QImage::Format_RGB32, QImage::Format_ARGB32})
+        for (const int width : {256, 256 + 7}) {
+            QImage ramp(width, 1, format);
+            for (int x = 0; x < width; ++x) {
+                const int v = 255 - x % 256; // grey: saturation has no effect on it
+                ramp.setPixel(x, 0, qRgba(v, v, v, (x * 37) % 256));
+            }
+            for (const auto& [brightness, contrast] :
+                 std::vector<std::pair<double, double>>{{0, 1.1}, {0.3, 2.0}, {-0.2, 0.7}, {0.4, 1.75}}) {
+                SCOPED_TRACE(testing::Message() << "format " << format << ", width " << width << ", contrast " << contrast);
+                const QImage table = ColorControls{1.0, brightness, contrast}.apply(ramp);
+                const QImage perPixel = ColorControls{1.0 + 1e-12, brightness, contrast}.apply(ramp);
+                ASSERT_FALSE(table.isNull());
+                EXPECT_EQ(table, perPixel);
+                if (format == QImage::Format_ARGB32) {
+                    EXPECT_EQ(qAlpha(table.pixel(width - 1, 0)), ((width - 1) * 37) % 256);
+                }
+            }
+        }
 }
 
 TEST(ColorControlsTest, FormatsAndInvalidInput)

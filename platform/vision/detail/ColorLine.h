@@ -21,7 +21,9 @@ public:
     void map(const uchar* from, uchar* to, int count) const;
 
 private:
-    enum class Kind { Narrow, Linear, Tables, PerPixel };
+    enum class Kind { Narrow, NarrowKeepingAlpha, Linear, Tables, PerPixel };
+    void mapWithTables(const uchar* from, uchar* to, int count) const;
+
     Kind kind_ = Kind::PerPixel;
     ColorControls controls_;
     qint32 scale_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -236,30 +237,51 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
     }
 }
 
-// The colour gradient: per pixel, the Sobel gradient of the channel that changes most.
+// The colour gradient: per pixel, the 3 × 3 Sobel gradient of the channel that changes most (the
+// first of equals), with the picture's edges mirrored about their outermost pixels as the
+// library's filters do. Worked out row by row in one pass, in loops the compiler vectorises: down
+// the three rows first (the smoothed sum, above + 2 · here + below, and the difference, below −
+// above, for every byte), then along the row between bytes one pixel apart; only the choice of the
+// channel goes pixel by pixel.
 void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
 {
-    cv::Mat gx, gy;
-    cv::Sobel(bgr, gx, CV_16S, 1, 0, 3);
-    cv::Sobel(bgr, gy, CV_16S, 0, 1, 3);
+    const int w = bgr.cols, h = bgr.rows, n = 3 * w;
     dx.create(bgr.size(), CV_16S);
     dy.create(bgr.size(), CV_16S);
-    for (int y = 0; y < bgr.rows; ++y) {
-        const short* ix = gx.ptr<short>(y);
-        const short* iy = gy.ptr<short>(y);
+    // Down the rows, with a pixel more at each end: the mirrored neighbour of the row's first and
+    // last pixels.
+    std::vector<short> sum(size_t(n + 6)), diff(size_t(n + 6));
+    std::vector<short> gx(static_cast<size_t>(n)), gy(static_cast<size_t>(n));
+    std::vector<int> magnitude(static_cast<size_t>(n));
+    for (int y = 0; y < h; ++y) {
+        const uchar* above = bgr.ptr<uchar>(y > 0 ? y - 1 : 1);
+        const uchar* here = bgr.ptr<uchar>(y);
+        const uchar* below = bgr.ptr<uchar>(y < h - 1 ? y + 1 : h - 2);
+        short* s = sum.data() + 3;
+        short* d = diff.data() + 3;
+        for (int i = 0; i < n; ++i) {
+            s[i] = short(above[i] + 2 * here[i] + below[i]);
+            d[i] = short(below[i] - above[i]);
+        }
+        for (int c = 0; c < 3; ++c) {
+            s[c - 3] = s[3 + c];
+            d[c - 3] = d[3 + c];
+            s[n + c] = s[n - 6 + c];
+            d[n + c] = d[n - 6 + c];
+        }
+        for (int i = 0; i < n; ++i) {
+            gx[size_t(i)] = short(s[i + 3] - s[i - 3]);
+            gy[size_t(i)] = short(d[i - 3] + 2 * d[i] + d[i + 3]);
+            magnitude[size_t(i)] = gx[size_t(i)] * gx[size_t(i)] + gy[size_t(i)] * gy[size_t(i)];
+        }
         short* ox = dx.ptr<short>(y);
         short* oy = dy.ptr<short>(y);
-        for (int x = 0; x < bgr.cols; ++x) {
-            int best = 0, bestMag = -1;
-            for (int c = 0; c < 3; ++c) {
-                const int m = ix[3 * x + c] * ix[3 * x + c] + iy[3 * x + c] * iy[3 * x + c];
-                if (m > bestMag) {
-                    bestMag = m;
-                    best = c;
-                }
-            }
-            ox[x] = ix[3 * x + best];
-            oy[x] = iy[3 * x + best];
+        for (int x = 0; x < w; ++x) {
+            const int* m = &magnitude[size_t(3 * x)];
+            int best = m[1] > m[0] ? 1 : 0;
+            best = m[2] > m[best] ? 2 : best;
+            ox[x] = gx[size_t(3 * x + best)];
+            oy[x] = gy[size_t(3 * x + best)];
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "platform/vision/detail/OutlinePolish.h"
 #include "platform/vision/detail/PatternRunsOn.h"
 #include "platform/vision/detail/SideEnds.h"
+#include "platform/vision/detail/SmallBlurs.h"
 #include "platform/vision/detail/StripEnds.h"
 
 namespace plat::vision_detail {
@@ -414,7 +415,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const Outline
     if (w < 16 || h < 16)
         return std::nullopt;
     cv::Mat bgr;
-    cv::GaussianBlur(input, bgr, cv::Size(3, 3), 0);
+    gaussianBlur3x3(input, bgr);
     cv::Mat dx, dy, edges;
     colourGradient(bgr, dx, dy);
     edgeMap(bgr, dx, dy, edges);
@@ -435,7 +436,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const Outline
                       [](const Candidate& x, const Candidate& y) { return x.edgeScore > y.edgeScore; });
     // What lies along and inside the candidates is read from a smoothed copy.
     cv::Mat smooth;
-    cv::blur(bgr, smooth, cv::Size(3, 3));
+    boxBlur3x3(bgr, smooth);
     for (size_t i = 0; i < judged; ++i) {
         Candidate& cand = candidates[i];
         if (cutAcross(table, cand, 0.04f * float(std::max(w, h)), smooth))

@@ -1,6 +1,7 @@
 #include "platform/vision/detail/PatternRunsOn.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -27,16 +28,34 @@ std::vector<cv::Vec3f> profile(cv::Point2f from, cv::Point2f dir, int count, con
     return colours;
 }
 
+// A profile's colours channel by channel, as whole numbers: they are 8-bit values read off the
+// picture, so the differences between them, and a profile's worth of those added up, are whole
+// numbers a float holds exactly. Added up as integers they give the float sums bit for bit, in a
+// loop the compiler vectorises.
+struct ProfileChannels {
+    explicit ProfileChannels(const std::vector<cv::Vec3f>& p)
+    {
+        for (auto& channel : values)
+            channel.reserve(p.size());
+        for (const cv::Vec3f& c : p)
+            for (int k = 0; k < 3; ++k)
+                values[size_t(k)].push_back(short(c[k]));
+    }
+    std::array<std::vector<short>, 3> values;
+    int size() const { return int(values[0].size()); }
+};
+
 // The mean difference between the colours of `p` and those `shift` further on.
-float shiftedDifference(const std::vector<cv::Vec3f>& p, int shift)
+float shiftedDifference(const ProfileChannels& p, int shift)
 {
-    const int n = int(p.size()) - shift;
+    const int n = p.size() - shift;
     if (n <= 0)
         return 0;
-    float sum = 0;
+    const short *b = p.values[0].data(), *g = p.values[1].data(), *r = p.values[2].data();
+    int sum = 0;
     for (int i = 0; i < n; ++i)
-        sum += difference(p[size_t(i)], p[size_t(i + shift)]);
-    return sum / float(n);
+        sum += std::max({std::abs(b[i] - b[i + shift]), std::abs(g[i] - g[i + shift]), std::abs(r[i] - r[i + shift])});
+    return float(sum) / float(n);
 }
 
 struct Period {
@@ -51,15 +70,18 @@ Period periodOf(const std::vector<cv::Vec3f>& colours, int least, int most)
 {
     most = std::min(most, int(colours.size()) / 2);
     Period found;
+    if (most < 1)
+        return found;
+    const ProfileChannels channels(colours);
     float swing = 0;
     for (int shift = 1; shift <= most; ++shift) {
-        const float d = shiftedDifference(colours, shift);
+        const float d = shiftedDifference(channels, shift);
         if (shift >= least && swing >= kLeastSwing && d <= kRepeats * swing) {
             found.length = shift;
             found.swing = swing;
             float best = d;
             for (int next = shift + 1; next <= most; ++next) {
-                const float dn = shiftedDifference(colours, next);
+                const float dn = shiftedDifference(channels, next);
                 if (dn >= best)
                     break;
                 best = dn;

@@ -1,0 +1,48 @@
+#include "platform/vision/detail/SmallBlurs.h"
+
+#include <vector>
+
+namespace plat::vision_detail {
+
+namespace {
+
+// Down the three rows first, every byte weighted 1, `centre`, 1; then along the row between bytes
+// a pixel apart, with the row's first and last pixels' mirrored neighbours added at its ends.
+template <int Centre, typename Round>
+void blur3x3(const cv::Mat& bgr, cv::Mat& out, Round round)
+{
+    const int w = bgr.cols, h = bgr.rows, n = 3 * w;
+    out.create(bgr.size(), CV_8UC3);
+    std::vector<short> columns(size_t(n + 6));
+    for (int y = 0; y < h; ++y) {
+        const uchar* above = bgr.ptr<uchar>(y > 0 ? y - 1 : 1);
+        const uchar* here = bgr.ptr<uchar>(y);
+        const uchar* below = bgr.ptr<uchar>(y < h - 1 ? y + 1 : h - 2);
+        short* c = columns.data() + 3;
+        for (int i = 0; i < n; ++i)
+            c[i] = short(above[i] + Centre * here[i] + below[i]);
+        for (int k = 0; k < 3; ++k) {
+            c[k - 3] = c[3 + k];
+            c[n + k] = c[n - 6 + k];
+        }
+        uchar* o = out.ptr<uchar>(y);
+        for (int i = 0; i < n; ++i)
+            o[i] = round(c[i - 3] + Centre * c[i] + c[i + 3]);
+    }
+}
+
+} // namespace
+
+void gaussianBlur3x3(const cv::Mat& bgr, cv::Mat& out)
+{
+    blur3x3<2>(bgr, out, [](int sum) { return uchar((sum + 8) >> 4); });
+}
+
+void boxBlur3x3(const cv::Mat& bgr, cv::Mat& out)
+{
+    // (sum + 4) / 9 as a 16-bit high multiply the vector units have: 7282 / 65536 lies so little
+    // above a ninth that it gives the same whole number for every sum up to 9 · 255.
+    blur3x3<1>(bgr, out, [](int sum) { return uchar((unsigned(static_cast<unsigned short>(sum + 4)) * 7282u) >> 16); });
+}
+
+} // namespace plat::vision_detail

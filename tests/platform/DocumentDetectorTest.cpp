@@ -668,6 +668,31 @@ TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
     }
 }
 
+// A page on a grey table whose edges are faint steps all round, its lines of print running along
+// its ends: the end across the top is found only as the side through where the two long sides
+// stop, and must count as a whole side, as the others do, when it lies on steps up towards the
+// paper all along. Searched after the contrast step the app runs before every search.
+TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t seed;
+    };
+    const std::vector<Case> cases = {{"print along the ends", 1754}};
+    DocumentDetector detector;
+    plat::ColorControls contrast;
+    contrast.contrast = 1.1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scene = scenes::makeScene(SceneClass::LightSurface, c.seed);
+        scene.image = contrast.apply(scene.image);
+        const auto found = detector.featuresInImage(scene.image);
+        saveOutlined(scene, found, QStringLiteral("detector-faint-end-%1").arg(c.seed));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), 0.95);
+    }
+}
+
 // Receipts whose sides offer less than a page's usually do: along one long side the table is
 // lighter than the paper (the table lit unevenly), or one short end lies in a shadow,
 // where its edge's pieces point every which way. Each is still found, after the contrast step the

@@ -30,6 +30,9 @@ struct Line {
     std::vector<int> rising; // prefix counts
     std::vector<int> falling;
     std::vector<int> clear; // prefix counts of the steps on clear edges, either way up
+    // A join's own steps of each direction, on edges running its way as any line's are (its rising
+    // and falling count edges either way up, running any way).
+    std::vector<int> ownRising, ownFalling;
 
     cv::Point2f at(float t) const { return n * rho + d * t; }
 
@@ -38,6 +41,12 @@ struct Line {
     // Supported length between t1 < t2 by steps of one direction: brighter towards +n (rising)
     // or towards −n.
     float stepSupport(float t1, float t2, bool risingSteps) const { return between(risingSteps ? rising : falling, t1, t2); }
+    // Supported length between t1 < t2 by steps of one direction on edges running the line's way:
+    // for a join its own, for any other line its support.
+    float ownStepSupport(float t1, float t2, bool risingSteps) const
+    {
+        return between(join ? (risingSteps ? ownRising : ownFalling) : (risingSteps ? rising : falling), t1, t2);
+    }
     // Supported length between t1 < t2 by clear edges alone.
     float clearSupport(float t1, float t2) const { return between(clear, t1, t2); }
 

@@ -175,7 +175,13 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
             return std::nullopt;
         ++realSides;
         clearSides += !l.weak && !l.join && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
-        wholeSides += !l.weak && !l.join && on >= kFaintOutlineSupport * span ? 1 : 0;
+        // A join lying on its own steps up towards the inside nearly all along is as whole a side
+        // as a line of its own: the parallel lines of print beside a page's end can take up the
+        // room for lines of that direction before the end gets in.
+        wholeSides += !l.weak && on >= kFaintOutlineSupport * span &&
+                (!l.join || l.ownStepSupport(t1 + inset, t2 - inset, insideTowardsNormal) >= kFaintOutlineSupport * span)
+            ? 1
+            : 0;
         score += on - (span - on);
         // A page's side ends at its corners; a line that runs on beyond both ends with the same
         // step is a pattern of the surface (stripes, planks, a table's rules). The grain of a

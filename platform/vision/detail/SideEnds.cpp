@@ -160,6 +160,8 @@ std::optional<Line> joinBetween(cv::Point2f p, cv::Point2f q, cv::Point2f along,
     if (std::abs(l.d.dot(along)) > 0.5f || nearAnyOf(l, lines) || nearAnyOf(l, joins))
         return std::nullopt;
     l = bestSupported(l, p, q, edges, dx, dy);
+    l.ownRising = l.rising;
+    l.ownFalling = l.falling;
     measureEdgesAlong(l, edges);
     // One too bare between the corners it would join cannot be a side: left out of the search.
     float t1 = l.d.dot(p), t2 = l.d.dot(q);

@@ -54,6 +54,20 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
     shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
 }
 
+// The page of a generated scene, looked for after the contrast step the app runs before every
+// search: found once, covering at least `least` of the true page.
+void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double least, const QString& drawing)
+{
+    auto scene = scenes::makeScene(sceneClass, seed);
+    plat::ColorControls contrast;
+    contrast.contrast = 1.1;
+    scene.image = contrast.apply(scene.image);
+    const auto found = DocumentDetector().featuresInImage(scene.image);
+    saveOutlined(scene, found, drawing);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), least);
+}
+
 // The placing of a sheet `paper` turned by `degrees` about its centre, put at `centre`.
 QTransform placedAt(QPointF centre, double degrees, const QRectF& paper)
 {
@@ -679,17 +693,9 @@ TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
         std::uint32_t seed;
     };
     const std::vector<Case> cases = {{"print along the ends", 1754}};
-    DocumentDetector detector;
-    plat::ColorControls contrast;
-    contrast.contrast = 1.1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto scene = scenes::makeScene(SceneClass::LightSurface, c.seed);
-        scene.image = contrast.apply(scene.image);
-        const auto found = detector.featuresInImage(scene.image);
-        saveOutlined(scene, found, QStringLiteral("detector-faint-end-%1").arg(c.seed));
-        ASSERT_EQ(found.size(), 1);
-        EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), 0.95);
+        expectGeneratedPageFound(SceneClass::LightSurface, c.seed, 0.95, QStringLiteral("detector-faint-end-%1").arg(c.seed));
     }
 }
 
@@ -708,17 +714,9 @@ TEST(DocumentDetector, FindsAReceiptWithAWeakLongSideOrEnd)
         {"table-lighter-than-the-paper-beside-one-long-side", 1059},
         {"one-end-in-a-shadow", 1143},
     };
-    DocumentDetector detector;
-    plat::ColorControls contrast;
-    contrast.contrast = 1.1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto scene = scenes::makeScene(SceneClass::Receipt, c.seed);
-        scene.image = contrast.apply(scene.image);
-        const auto found = detector.featuresInImage(scene.image);
-        saveOutlined(scene, found, QStringLiteral("detector-receipt-%1").arg(c.name));
-        ASSERT_EQ(found.size(), 1);
-        EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), 0.9);
+        expectGeneratedPageFound(SceneClass::Receipt, c.seed, 0.9, QStringLiteral("detector-receipt-%1").arg(c.name));
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "platform/vision/detail/SmallBlurs.h"
+
 namespace plat::vision_detail {
 
 namespace {
@@ -254,21 +256,16 @@ void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
     std::vector<short> gx(static_cast<size_t>(n)), gy(static_cast<size_t>(n));
     std::vector<int> magnitude(static_cast<size_t>(n));
     for (int y = 0; y < h; ++y) {
-        const uchar* above = bgr.ptr<uchar>(y > 0 ? y - 1 : 1);
+        const auto [above, below] = rowsAround(bgr, y);
         const uchar* here = bgr.ptr<uchar>(y);
-        const uchar* below = bgr.ptr<uchar>(y < h - 1 ? y + 1 : h - 2);
         short* s = sum.data() + 3;
         short* d = diff.data() + 3;
         for (int i = 0; i < n; ++i) {
             s[i] = short(above[i] + 2 * here[i] + below[i]);
             d[i] = short(below[i] - above[i]);
         }
-        for (int c = 0; c < 3; ++c) {
-            s[c - 3] = s[3 + c];
-            d[c - 3] = d[3 + c];
-            s[n + c] = s[n - 6 + c];
-            d[n + c] = d[n - 6 + c];
-        }
+        mirrorRowEnds(s, n);
+        mirrorRowEnds(d, n);
         for (int i = 0; i < n; ++i) {
             gx[size_t(i)] = short(s[i + 3] - s[i - 3]);
             gy[size_t(i)] = short(d[i - 3] + 2 * d[i] + d[i + 3]);

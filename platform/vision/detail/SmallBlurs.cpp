@@ -11,20 +11,16 @@ namespace {
 template <int Centre, typename Round>
 void blur3x3(const cv::Mat& bgr, cv::Mat& out, Round round)
 {
-    const int w = bgr.cols, h = bgr.rows, n = 3 * w;
+    const int h = bgr.rows, n = 3 * bgr.cols;
     out.create(bgr.size(), CV_8UC3);
     std::vector<short> columns(size_t(n + 6));
     for (int y = 0; y < h; ++y) {
-        const uchar* above = bgr.ptr<uchar>(y > 0 ? y - 1 : 1);
+        const auto [above, below] = rowsAround(bgr, y);
         const uchar* here = bgr.ptr<uchar>(y);
-        const uchar* below = bgr.ptr<uchar>(y < h - 1 ? y + 1 : h - 2);
         short* c = columns.data() + 3;
         for (int i = 0; i < n; ++i)
             c[i] = short(above[i] + Centre * here[i] + below[i]);
-        for (int k = 0; k < 3; ++k) {
-            c[k - 3] = c[3 + k];
-            c[n + k] = c[n - 6 + k];
-        }
+        mirrorRowEnds(c, n);
         uchar* o = out.ptr<uchar>(y);
         for (int i = 0; i < n; ++i)
             o[i] = round(c[i - 3] + Centre * c[i] + c[i + 3]);

@@ -10,6 +10,28 @@
 
 namespace plat::vision_detail {
 
+// The rows above and below row y of a picture at least two rows high, mirrored about its first and
+// last rows as the library's filters do.
+struct RowsAround {
+    const uchar* above;
+    const uchar* below;
+};
+inline RowsAround rowsAround(const cv::Mat& m, int y)
+{
+    return {m.ptr<uchar>(y > 0 ? y - 1 : 1), m.ptr<uchar>(y < m.rows - 1 ? y + 1 : m.rows - 2)};
+}
+
+// Sets the mirrored neighbours of the first and last pixels (three channels each) of a row of `n`
+// values: row[-3..-1] and row[n..n + 2], which the row's buffer must have room for.
+template <typename T>
+void mirrorRowEnds(T* row, int n)
+{
+    for (int c = 0; c < 3; ++c) {
+        row[c - 3] = row[3 + c];
+        row[n + c] = row[n - 6 + c];
+    }
+}
+
 // Weights 1, 2, 1 each way (sixteenths), rounded to the nearest value.
 void gaussianBlur3x3(const cv::Mat& bgr, cv::Mat& out);
 

@@ -55,14 +55,16 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
 }
 
 // The page of a generated scene, looked for after the contrast step the app runs before every
-// search: found once, covering at least `least` of the true page.
-void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double least, const QString& drawing)
+// search (on a search picture of `searchSize` pixels): found once, covering at least `least` of the
+// true page.
+void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double least, const QString& drawing,
+                              int searchSize = 213)
 {
     auto scene = scenes::makeScene(sceneClass, seed);
     plat::ColorControls contrast;
     contrast.contrast = 1.1;
     scene.image = contrast.apply(scene.image);
-    const auto found = DocumentDetector().featuresInImage(scene.image);
+    const auto found = DocumentDetector(searchSize).featuresInImage(scene.image);
     saveOutlined(scene, found, drawing);
     ASSERT_EQ(found.size(), 1);
     EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), least);
@@ -370,6 +372,19 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
                        c.band);
         });
         expectCornersAt(image, corners, {160, 192, 213, 256, 320}, c.name, QStringLiteral("band-to-edge"));
+    }
+}
+
+// A page on a desk with a dark box a little way beyond its lower end (a generated scene), on the
+// smaller search pictures: there the box's upper edge steps far more strongly than the paper's end,
+// and the page's sides taken on over the desk to that edge outline a quad scoring as well as the
+// page. The page ends where its sides do.
+TEST(DocumentDetector, EndsThePageWhereItsSidesEndNotAtAStrongerEdgeBeyond)
+{
+    for (const int searchSize : {160, 192}) {
+        SCOPED_TRACE("search size " + std::to_string(searchSize));
+        expectGeneratedPageFound(SceneClass::Desk, 1015, 0.97, QStringLiteral("detector-box-beyond-end-%1").arg(searchSize),
+                                 searchSize);
     }
 }
 

@@ -74,12 +74,13 @@ bool sidesOnEdgesBeyond(const LineTable& table, const Candidate& outer, const st
     return true;
 }
 
-// Whether the page's two sides run on along the band from `page`'s side `side` out to `outer`'s:
-// for at least half of that stretch of each, on edges or with the colour stepping across it (along
-// a band narrow on the search picture the edges of its sides may be lost in the corners' blur,
-// while its colour still differs from what lies beside it). The page's sides running on into a
-// stretch of the surface beyond its end have neither there.
-bool sidesAlongBand(const LineTable& table, const Candidate& page, const Candidate& outer, int side, const cv::Mat& smooth)
+// How many of the page's two sides run on along the band from `page`'s side `side` out to
+// `outer`'s: for at least half of that stretch, on edges or with the colour stepping across it
+// (along a band narrow on the search picture the edges of its sides may be lost in the corners'
+// blur, while its colour still differs from what lies beside it). The page's sides running on into
+// a stretch of the surface beyond its end have neither there. A side with no stretch beyond the
+// page's end counts as running on.
+int sidesMarkedAlongBand(const LineTable& table, const Candidate& page, const Candidate& outer, int side, const cv::Mat& smooth)
 {
     constexpr float kClear = 1.5f; // pixels beyond the page's end from which a side counts
     constexpr float kOff = 1.5f; // pixels either side of a side at which the colours are read
@@ -87,6 +88,7 @@ bool sidesAlongBand(const LineTable& table, const Candidate& page, const Candida
     const size_t s = size_t(side), after = size_t((side + 1) % 4);
     const cv::Point2f centre = centreOf(outer.corners);
     const cv::Point2f out = outwardNormal(page.corners[s], page.corners[after], centre);
+    int sides = 0;
     for (const auto& [lineIndex, from, to] : {std::tuple{outer.lines[size_t((side + 3) % 4)], page.corners[s], outer.corners[s]},
                                               std::tuple{outer.lines[after], page.corners[after], outer.corners[after]}}) {
         const Line& l = table.line(lineIndex);
@@ -104,10 +106,15 @@ bool sidesAlongBand(const LineTable& table, const Candidate& page, const Candida
                 ? 1
                 : 0;
         }
-        if (2 * marked < beyond)
-            return false;
+        sides += 2 * marked >= beyond ? 1 : 0;
     }
-    return true;
+    return sides;
+}
+
+// Whether both of the page's sides run on along the band (see sidesMarkedAlongBand).
+bool sidesAlongBand(const LineTable& table, const Candidate& page, const Candidate& outer, int side, const cv::Mat& smooth)
+{
+    return sidesMarkedAlongBand(table, page, outer, side, smooth) == 2;
 }
 
 // Whether the paper goes on just beyond the side a→b (`out` its outward normal) for most of its
@@ -251,7 +258,125 @@ bool endTakenToFrame(const LineTable& table, const Candidate& outer, const Candi
     return shared == 3 && onFrame == 1;
 }
 
+// Whether line l is an edge found as a line of its own: not the frame's edge, nor a line through
+// where print or a strip's sides stop, nor one with too few votes to be a line at all.
+bool edgeOfItsOwn(const Line& l)
+{
+    return !l.border && !l.join && !l.stripEnd && !l.weak;
+}
+
+// `inner` with its sides in the order of `outer`'s: each of its sides matched with the side of
+// `outer` nearest to it.
+Candidate inOrderOf(const LineTable& table, const Candidate& outer, const Candidate& inner)
+{
+    auto middle = [](const Candidate& c, size_t s) { return (c.corners[s] + c.corners[(s + 1) % 4]) * 0.5f; };
+    Candidate aligned = inner;
+    for (size_t s = 0; s < 4; ++s) {
+        double nearest = std::numeric_limits<double>::max();
+        for (size_t k = 0; k < 4; ++k) {
+            const double apart = cv::norm(middle(inner, k) - middle(outer, s));
+            if (apart < nearest) {
+                nearest = apart;
+                aligned.lines[s] = inner.lines[k];
+            }
+        }
+    }
+    // Corner s is where side s − 1 ends and side s starts.
+    for (size_t s = 0; s < 4; ++s)
+        aligned.corners[s] = table.crossing(aligned.lines[(s + 3) % 4], aligned.lines[s]);
+    return aligned;
+}
+
+// The side of `outer` that `inner` (in its order) has on another line of its own while sharing the
+// lines of the two sides beside it, there being one; -1 otherwise.
+int endBetweenSameSides(const LineTable& table, const Candidate& outer, const Candidate& inner)
+{
+    int end = -1;
+    for (size_t s = 0; s < 4; ++s) {
+        if (inner.lines[s] == outer.lines[s])
+            continue;
+        if (end >= 0 || !edgeOfItsOwn(table.line(inner.lines[s])) || inner.lines[(s + 1) % 4] != outer.lines[(s + 1) % 4] ||
+            inner.lines[(s + 3) % 4] != outer.lines[(s + 3) % 4])
+            return -1;
+        end = int(s);
+    }
+    return end;
+}
+
+// Whether side s of `page` is a paper's end by its steps: up towards the inside along at least half
+// of it, as where lighter paper ends on a darker surface. The lower edge of a block of print steps
+// down towards the paper inside.
+bool stepsUpToPaper(const LineTable& table, const Candidate& page, size_t s)
+{
+    const Line& l = table.line(page.lines[s]);
+    float t1 = page.corners[s].dot(l.d), t2 = page.corners[(s + 1) % 4].dot(l.d);
+    if (t1 > t2)
+        std::swap(t1, t2);
+    const bool insideTowardsNormal = l.n.dot(centreOf(page.corners)) > l.rho;
+    return l.stepSupport(t1, t2, insideTowardsNormal) >= kMinSideSupport * (t2 - t1);
+}
+
+// Whether what `outer` holds beyond side `side` of `page` (the two sharing the sides beside it) is a
+// stretch of the surface round the page: beyond a paper's end (stepsUpToPaper), wide enough to tell
+// (the corners' blur spans a pixel or two), with neither of the page's sides running on across it
+// (on edges or with a step of colour), or one of them (another sheet may lie under the other) and
+// the stretch of a colour common round the page.
+bool surfaceBeyondEnd(const LineTable& table, const Candidate& page, const Candidate& outer, int side, const cv::Mat& smooth)
+{
+    constexpr float kMinWidth = 3; // pixels
+    const size_t s = size_t(side), after = size_t((side + 1) % 4);
+    const cv::Point2f out = outwardNormal(page.corners[s], page.corners[after], centreOf(page.corners));
+    if (!stepsUpToPaper(table, page, s) ||
+        std::min((outer.corners[s] - page.corners[s]).dot(out), (outer.corners[after] - page.corners[after]).dot(out)) <
+            kMinWidth)
+        return false;
+    const int marked = sidesMarkedAlongBand(table, page, outer, side, smooth);
+    return marked == 0 || (marked == 1 && bandColourAround(page, outer, side, smooth));
+}
+
+// Whether `outer` holds a stretch of the surface beyond an end of `page` (in its order): the end
+// moved out between sides on the same lines, or between sides on lines of about the same place, a
+// side on another line but one lying close to it.
+bool surfaceBeyondAnEnd(const LineTable& table, const Candidate& page, const Candidate& outer, const cv::Mat& smooth)
+{
+    constexpr float kClose = 1.5f; // pixels between the corners of two sides on about the same line
+    for (size_t s = 0; s < 4; ++s) {
+        if (page.lines[s] == outer.lines[s] || !edgeOfItsOwn(table.line(page.lines[s])))
+            continue;
+        bool sidesRunOn = true;
+        for (const size_t beside : {(s + 1) % 4, (s + 3) % 4}) {
+            const size_t c1 = beside, c2 = (beside + 1) % 4; // its corners; one of them is on side s
+            const size_t far = c1 == s || c1 == (s + 1) % 4 ? c2 : c1;
+            sidesRunOn = sidesRunOn &&
+                (page.lines[beside] == outer.lines[beside] || cv::norm(page.corners[far] - outer.corners[far]) < kClose);
+        }
+        if (sidesRunOn && surfaceBeyondEnd(table, page, outer, int(s), smooth))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+const Candidate* endWhereSidesEnd(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
+                                  const Candidate* best, const cv::Mat& smooth)
+{
+    constexpr double kNearScore = 0.85; // of the outer candidate's
+    const float slack = 0.01f * float(std::max(smooth.cols, smooth.rows));
+    const Candidate* inner = nullptr;
+    for (size_t i = 0; i < judged; ++i) {
+        const Candidate& cand = candidates[i];
+        if (&cand == best || cand.score < kNearScore * best->score || (inner && cand.score <= inner->score))
+            continue;
+        if (!holds(best->corners, cand.corners, slack))
+            continue;
+        const Candidate aligned = inOrderOf(table, *best, cand);
+        const int side = endBetweenSameSides(table, *best, aligned);
+        if (side >= 0 && surfaceBeyondEnd(table, aligned, *best, side, smooth))
+            inner = &cand;
+    }
+    return inner ? inner : best;
+}
 
 // The page round the best candidate, if one was judged: a candidate scoring nearly as well that
 // holds the best one with mostly the same paper between the two. Print (a table's outer rule, a
@@ -277,6 +402,9 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
             const bool toFrame = endTakenToFrame(table, cand, *best);
             if (cand.score < (toFrame ? kNearScoreToFrame : kNearScore) * best->score ||
                 !holds(cand.corners, best->corners, slack))
+                continue;
+            // The page's sides running on over the surface beyond its end to an edge out there.
+            if (surfaceBeyondAnEnd(table, inOrderOf(table, cand, *best), cand, smooth))
                 continue;
             if (paperShareBetween(cand.corners, best->corners, smooth, best->paper, toFrame) >= kPaperBetween) {
                 outer = &cand;

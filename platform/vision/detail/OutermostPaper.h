@@ -13,6 +13,14 @@
 
 namespace plat::vision_detail {
 
+// The candidate inside `best` among the first `judged` (scored by appearance) that ends where the
+// sides of `best` stop: one that scores nearly as well, shares three of its lines, and leaves
+// between its fourth side and that of `best` a stretch of the surface round the page that those
+// sides do not run on across. An edge of something beyond a page's end (a box, a tray) can
+// outscore the paper's own end on a small picture; the page's sides do not run on to it.
+const Candidate* endWhereSidesEnd(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
+                                  const Candidate* best, const cv::Mat& smooth);
+
 // The page round `best` among the first `judged` candidates (scored by appearance): a candidate
 // scoring nearly as well that holds it with mostly the same paper, or one even printed band,
 // between the two; repeated outwards while one is found. `overBand` tells whether the last step

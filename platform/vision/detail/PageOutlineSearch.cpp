@@ -455,6 +455,10 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const Outline
     const Candidate* best = bestNotRejected(table, candidates, judged, smooth, rejects);
     if (!best)
         return std::nullopt;
+    // An edge beyond the page's end that the page's sides are taken on to can outscore that end.
+    if (const Candidate* end = endWhereSidesEnd(table, candidates, judged, best, smooth);
+        end != best && !rejectedLast(table, *end, smooth, rejects))
+        best = end;
     bool overBand = false;
     const Candidate* inner = best;
     best = outermostPaper(table, candidates, judged, inner, smooth, overBand);

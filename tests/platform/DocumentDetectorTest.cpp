@@ -388,6 +388,30 @@ TEST(DocumentDetector, EndsThePageWhereItsSidesEndNotAtAStrongerEdgeBeyond)
     }
 }
 
+// Pages with a side lying nearly along the seams of planks or the stripes of a cloth (generated
+// scenes), at the search sizes where that side had no line of its own: the pattern's lines, running
+// on across the whole picture, filled the room for lines of that direction.
+TEST(DocumentDetector, FindsASideLyingAlongThePatternOfTheSurface)
+{
+    struct Case {
+        SceneClass sceneClass;
+        std::uint32_t seed;
+        int searchSize;
+    };
+    const std::vector<Case> cases = {
+        {SceneClass::Wood, 1151, 256},
+        {SceneClass::Wood, 1248, 256},
+        {SceneClass::Wood, 1026, 192},
+        {SceneClass::Fabric, 1153, 192},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(scenes::className(c.sceneClass).toStdString() + " " + std::to_string(c.seed) + ", search size " +
+                     std::to_string(c.searchSize));
+        expectGeneratedPageFound(c.sceneClass, c.seed, 0.97,
+                                 QStringLiteral("detector-side-along-pattern-%1-%2").arg(c.seed).arg(c.searchSize), c.searchSize);
+    }
+}
+
 // A table ruled from edge to edge of a page on a surface of almost the paper's brightness: its
 // rules meet the paper's sides every few pixels of the reduced picture, and its outer rules run
 // along them, so that those sides are broken into short pieces and no line of their own. The page

@@ -18,6 +18,7 @@ constexpr int kDirectionBins = 30; // of 6 degrees
 constexpr int kLinesPerDirection = 14;
 constexpr int kMaxWeakTried = 60; // weak peaks whose edges are looked at
 constexpr int kMaxWeakLines = 8;
+constexpr int kMaxStoppingLines = 4; // lines kept beyond a full direction's cap where they stop inside
 // kMaxLines and kLinesPerDirection hold for a picture up to this size (its longer side). A larger one resolves
 // more print (a table's rules, lines of text) and more of a surface's pattern as lines of their own,
 // and the caps grow with it, so that a page's sides still make the list.
@@ -103,6 +104,34 @@ bool holdsStretch(const Line& l, int length, float share)
             l.falling[size_t(i + length)] - l.falling[size_t(i)] >= need)
             return true;
     return false;
+}
+
+// Whether the line's edges of one way up hold a stretch of `length` steps for most of it and stop
+// there: beyond that stretch the line is on edges for little of its run across the picture. A
+// page's side lying along a pattern of the surface (planks, stripes) has too few votes to get in
+// among the pattern's lines, which run on across the whole picture.
+bool stopsInside(const Line& l, int length)
+{
+    constexpr float kHeld = 0.7f, kBeyond = 0.25f;
+    const int steps = int(l.rising.size()) - 1;
+    if (steps <= 2 * length)
+        return false;
+    int bestHeld = 0;
+    bool bestRising = true;
+    for (int i = 0; i + length <= steps; ++i)
+        for (const bool rising : {true, false}) {
+            const std::vector<int>& counts = rising ? l.rising : l.falling;
+            const int held = counts[size_t(i + length)] - counts[size_t(i)];
+            if (held > bestHeld) {
+                bestHeld = held;
+                bestRising = rising;
+            }
+        }
+    if (float(bestHeld) < kHeld * float(length))
+        return false;
+    const std::vector<int>& counts = bestRising ? l.rising : l.falling;
+    const int beyond = counts[size_t(steps)] - bestHeld;
+    return float(beyond) <= kBeyond * float(steps - length);
 }
 
 // Whether any of `count` vote counts reaches `least`: a loop without early exit, which the compiler
@@ -369,6 +398,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
         return true;
     };
     std::vector<std::pair<Line, int>> weak; // with its direction
+    std::vector<Line> crowdedOut; // strong enough, but their direction was full
 
     for (const auto& peak : peaks) {
         const Line candidate = makeLine(float(peak.r), float(peak.t) * 2 * float(CV_PI) / thetas);
@@ -377,8 +407,13 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
                 weak.push_back({candidate, peak.t});
             continue;
         }
-        if (nearAnyOf(candidate, lines) || !roomInDirection(peak.t))
+        if (nearAnyOf(candidate, lines))
             continue;
+        if (!roomInDirection(peak.t)) {
+            if (int(crowdedOut.size()) < kMaxWeakTried)
+                crowdedOut.push_back(candidate);
+            continue;
+        }
         lines.push_back(candidate);
         if (int(lines.size()) >= maxLines)
             break;
@@ -393,6 +428,17 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
         candidate.weak = true;
         lines.push_back(candidate);
         ++weakKept;
+    }
+    // A few of the lines a full direction left out, where they stop inside the picture.
+    int stoppingKept = 0;
+    for (auto& candidate : crowdedOut) {
+        if (stoppingKept >= kMaxStoppingLines || nearAnyOf(candidate, lines))
+            continue;
+        measureSupport(candidate, edges, dx, dy);
+        if (!stopsInside(candidate, 3 * minVotes))
+            continue;
+        lines.push_back(candidate);
+        ++stoppingKept;
     }
     return lines;
 }

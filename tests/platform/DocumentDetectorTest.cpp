@@ -55,14 +55,16 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
 }
 
 // The page of a generated scene, looked for after the contrast step the app runs before every
-// search: found once, covering at least `least` of the true page.
-void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double least, const QString& drawing)
+// search (on a picture reduced to about `searchSize`): found once, covering at least `least` of the
+// true page.
+void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double least, const QString& drawing,
+                              int searchSize = 213)
 {
     auto scene = scenes::makeScene(sceneClass, seed);
     plat::ColorControls contrast;
     contrast.contrast = 1.1;
     scene.image = contrast.apply(scene.image);
-    const auto found = DocumentDetector().featuresInImage(scene.image);
+    const auto found = DocumentDetector(searchSize).featuresInImage(scene.image);
     saveOutlined(scene, found, drawing);
     ASSERT_EQ(found.size(), 1);
     EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), least);
@@ -467,6 +469,29 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
         const auto found = detector.featuresInImage(image);
         ASSERT_EQ(found.size(), 1);
         EXPECT_GE(scenes::jaccard(seenCorners(found.first(), image.height()), c.corners), 0.95);
+    }
+}
+
+// Print running along a side a pixel or two of the reduced picture inside it: the smoothing merges
+// the paper's faint step onto the table into the print's strong one, and the side shows on the
+// search picture only where the print steps, with a narrow light band of paper beyond it. A
+// receipt's column of prices along its long side on a light table at the smallest search size, and
+// a framed page whose end lies on a dark bar. The outline must be the paper's, not the print's.
+TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
+{
+    struct Case {
+        const char* name;
+        SceneClass sceneClass;
+        std::uint32_t seed;
+        int searchSize;
+    };
+    const std::vector<Case> cases = {
+        {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
+        {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectGeneratedPageFound(c.sceneClass, c.seed, 0.9, QStringLiteral("detector-print-close-%1").arg(c.name), c.searchSize);
     }
 }
 

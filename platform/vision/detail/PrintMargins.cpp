@@ -25,30 +25,35 @@ int greyAt(const cv::Mat& picture, cv::Point2f p)
 
 // How far from p, towards `out`, the light band beside print ends: the print darker just behind
 // p, then the band's lightest pixel within kWidestMargin, then a drop to something darker for two
-// pixels. Negative where no such band lies there.
+// pixels. Negative where no such band lies there (or the picture ends first).
 float bandEnd(const cv::Mat& picture, cv::Point2f p, cv::Point2f out)
 {
-    int v[8]; // v[k] at p + out · (k − 2)
-    for (int k = 0; k < 8; ++k) {
-        v[k] = greyAt(picture, p + out * float(k - 2));
-        if (v[k] < 0)
-            return -1;
-    }
-    const int* at = v + 2; // at[k] for k in −2..5
-    int peak = 0;
+    const auto at = [&](int k) { return greyAt(picture, p + out * float(k)); };
+    const int behindNear = at(-1), behindFar = at(-2);
+    if (behindNear < 0 || behindFar < 0)
+        return -1;
+    int peak = 0, light = at(0);
     for (int k = 1; k <= kWidestMargin; ++k)
-        if (at[k] > at[peak])
+        if (const int v = at(k); v > light) {
             peak = k;
-    if (at[peak] - std::min(at[-1], at[-2]) < kMarginStep)
+            light = v;
+        }
+    if (light < 0 || light - std::min(behindNear, behindFar) < kMarginStep)
         return -1;
-    // The band's end: the largest drop after its lightest pixel.
-    int end = peak;
-    for (int k = peak + 1; k <= peak + 2; ++k)
-        if (at[k] - at[k + 1] > at[end] - at[end + 1])
-            end = k;
-    if (at[peak] - at[end + 1] < kMarginStep || at[peak] - at[end + 2] < kMarginStep)
+    // The band's end: the largest drop within two pixels after its lightest pixel.
+    int beyond[4]; // at(peak + 1 + j)
+    for (int j = 0; j < 4; ++j)
+        if ((beyond[j] = at(peak + 1 + j)) < 0)
+            return -1;
+    int end = 0, drop = light - beyond[0];
+    for (int j = 1; j <= 2; ++j)
+        if (beyond[j - 1] - beyond[j] > drop) {
+            end = j;
+            drop = beyond[j - 1] - beyond[j];
+        }
+    if (light - beyond[end] < kMarginStep || light - beyond[end + 1] < kMarginStep)
         return -1;
-    return float(end) + 0.5f;
+    return float(peak + end) + 0.5f;
 }
 
 // The ends of the light band beside the steps of `print` on the side they are lighter towards
@@ -68,13 +73,18 @@ bool bandBeside(const Line& print, bool risingSteps, const cv::Mat& picture, int
         return false;
     const cv::Point2f out = risingSteps ? print.n : -print.n;
     std::vector<float> offsets;
-    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    // Once more steps lack the band than may, the rest need not be looked at.
+    const int mayLack = steps.back() - int(std::ceil(kSeenAlong * float(steps.back())));
+    int lacking = 0;
+    for (size_t i = 0; i + 1 < steps.size() && lacking <= mayLack; ++i) {
         if (steps[i + 1] == steps[i])
             continue;
         const cv::Point2f p = print.at(float(print.t0) + float(i));
         const float end = bandEnd(picture, p, out);
-        if (end < 0)
+        if (end < 0) {
+            ++lacking;
             continue;
+        }
         band.points.push_back(p + out * end);
         band.clear.push_back(print.clear[i + 1] > print.clear[i] ? 1 : 0);
         offsets.push_back(end);
@@ -88,19 +98,21 @@ bool bandBeside(const Line& print, bool risingSteps, const cv::Mat& picture, int
 }
 
 // Counts the band's ends within a pixel of line l as its steps up towards the print where it has
-// no step of its own there; how many lay that close.
-int addBandSteps(Line& l, const BandEnds& band)
+// no step of its own there, if at least `least` lie that close; how many do.
+int addBandSteps(Line& l, const BandEnds& band, int least)
 {
     if (l.rising.empty())
         return 0;
+    auto nearLine = [&](cv::Point2f p) { return std::abs(l.n.dot(p) - l.rho) <= 1; };
+    const int near = int(std::count_if(band.points.begin(), band.points.end(), nearLine));
+    if (near < least)
+        return near;
     const size_t count = l.rising.size() - 1;
     std::vector<char> atBand(count, 0); // 1: a band's end, 2: one beside a step on a clear edge
-    int near = 0;
     for (size_t k = 0; k < band.points.size(); ++k) {
         const cv::Point2f& p = band.points[k];
-        if (std::abs(l.n.dot(p) - l.rho) > 1)
+        if (!nearLine(p))
             continue;
-        ++near;
         const long i = std::lround(p.dot(l.d)) - l.t0;
         if (i >= 0 && size_t(i) < count)
             atBand[size_t(i)] = char(std::max<int>(atBand[size_t(i)], 1 + band.clear[k]));
@@ -135,13 +147,13 @@ void addPrintMargins(std::vector<Line>& lines, const cv::Mat& picture, const cv:
         bool onLine = false;
         for (size_t k = 0; k < lines.size(); ++k)
             if (k != p && !lines[k].border && lines[k].n.dot(band.inwards) > sameWay)
-                onLine = addBandSteps(lines[k], band) >= 2 * minVotes || onLine;
+                onLine = addBandSteps(lines[k], band, 2 * minVotes) >= 2 * minVotes || onLine;
         if (onLine)
             continue;
         const Line& print = lines[p];
         Line margin = makeLine(band.inwards.dot(print.n * print.rho) - band.offset, std::atan2(band.inwards.y, band.inwards.x));
         measureSupport(margin, edges, dx, dy);
-        if (addBandSteps(margin, band) >= 2 * minVotes)
+        if (addBandSteps(margin, band, 2 * minVotes) >= 2 * minVotes)
             lines.push_back(std::move(margin));
     }
 }

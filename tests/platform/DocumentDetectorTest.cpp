@@ -509,6 +509,29 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
     }
 }
 
+// Print running along a side a pixel or two of the reduced picture inside it: the smoothing merges
+// the paper's faint step onto the table into the print's strong one, and the side shows on the
+// search picture only where the print steps, with a narrow light band of paper beyond it. A
+// receipt's column of prices along its long side on a light table at the smallest search size, and
+// a framed page whose end lies on a dark bar. The outline must be the paper's, not the print's.
+TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
+{
+    struct Case {
+        const char* name;
+        SceneClass sceneClass;
+        std::uint32_t seed;
+        int searchSize;
+    };
+    const std::vector<Case> cases = {
+        {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
+        {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectGeneratedPageFound(c.sceneClass, c.seed, 0.9, QStringLiteral("detector-print-close-%1").arg(c.name), c.searchSize);
+    }
+}
+
 // A page ruled as a table on a cloth striped along its long sides: on a larger search picture the
 // stripes, running the whole height of the picture, and the table's rules make more lines of the
 // sides' direction, and stronger ones, than the search lists for a smaller one. The page's sides

@@ -17,6 +17,7 @@
 #include "platform/vision/detail/OutlineLines.h"
 #include "platform/vision/detail/OutlinePolish.h"
 #include "platform/vision/detail/PatternRunsOn.h"
+#include "platform/vision/detail/PrintMargins.h"
 #include "platform/vision/detail/SideEnds.h"
 #include "platform/vision/detail/SmallBlurs.h"
 #include "platform/vision/detail/StripEnds.h"
@@ -430,6 +431,7 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const Outline
     std::vector<Line> found = findLines(edges, dx, dy, minVotes);
     for (auto& l : found)
         measureSupport(l, edges, dx, dy);
+    addPrintMargins(found, input, edges, dx, dy, minVotes);
     const std::vector<Line> ends = stripEndLines(found, edges, dx, dy, minVotes, float(kMinAreaShare * w * h));
     found.insert(found.end(), ends.begin(), ends.end());
     const std::vector<Line> joins = sideEndLines(found, edges, dx, dy, 2 * minVotes, float(kMinAreaShare * w * h));

@@ -761,6 +761,23 @@ TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
     }
 }
 
+// A page on a table lit unevenly whose sides are all faint steps: along a stretch of one or two of
+// them the paper matches the table in brightness, so no side is whole, but the paper is lighter
+// than the table all round the rest of the outline. Searched after the contrast step the app runs
+// before every search.
+TEST(DocumentDetector, FindsAFaintPageLighterThanTheTableOnMostOfItsOutline)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t seed;
+    };
+    const std::vector<Case> cases = {{"top and left side fading into the table", 1838}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectGeneratedPageFound(SceneClass::LightSurface, c.seed, 0.95, QStringLiteral("detector-faint-outline-%1").arg(c.seed));
+    }
+}
+
 // Receipts whose sides offer less than a page's usually do: along one long side the table is
 // lighter than the paper (the table lit unevenly), or one short end lies in a shadow,
 // where its edge's pieces point every which way. Each is still found, after the contrast step the

@@ -32,6 +32,9 @@ constexpr int kJudged = 100; // candidates judged by appearance
 constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
 // The least share of each of its four sides on edges of a page that stands out on none clearly.
 constexpr float kFaintOutlineSupport = 0.85f;
+// The least share of the whole outline on steps up towards the inside of a page that stands out on
+// none of its sides clearly and not on all of them nearly all along.
+constexpr float kFaintOutlineShare = 0.8f;
 // The weight of steps down towards the inside in a side's support (see edgeCandidate).
 constexpr float kDarkerPaperWeight = 0.5f;
 // The weight of the edge score of a candidate whose sides stop short of the frame's edge where it
@@ -153,6 +156,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
 
     double score = 0;
     int runsOn = 0, realSides = 0, clearSides = 0, wholeSides = 0;
+    float upAll = 0, spanAll = 0; // the steps up towards the inside along the sides, and their length
     const cv::Point2f centre = centreOf(cand.corners);
     const std::array<float, 4> darkerPaperWeight = darkerPaperWeights(table, cand, centre, width, height);
     for (int s = 0; s < 4; ++s) {
@@ -183,6 +187,9 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
                 (!l.join || l.ownStepSupport(t1 + inset, t2 - inset, insideTowardsNormal) >= kFaintOutlineSupport * span)
             ? 1
             : 0;
+        // A join's steps count either way up: none of them is taken for a step up here.
+        upAll += l.join ? 0.0f : l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal);
+        spanAll += span;
         score += on - (span - on);
         // A page's side ends at its corners; a line that runs on beyond both ends with the same
         // step is a pattern of the surface (stripes, planks, a table's rules). The grain of a
@@ -197,8 +204,11 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     }
     // Faint edges may make up a side that hardly stands out from a table of the paper's
     // brightness, but a page stands out clearly on at least two sides, or else has all four and
-    // lies on edges nearly all along each.
-    if (clearSides < std::min(realSides, kMinClearSides) && wholeSides < 4)
+    // lies on edges nearly all along each, or lies on steps up towards its inside for most of its
+    // outline: a grey page on a grey table lit unevenly, which it matches in brightness for a
+    // stretch of a side or two, is lighter than the table everywhere else round it.
+    if (clearSides < std::min(realSides, kMinClearSides) && wholeSides < 4 &&
+        (realSides < 4 || upAll < kFaintOutlineShare * spanAll))
         return std::nullopt;
     if (score <= 0 || runsOn >= 2)
         return std::nullopt;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -107,12 +109,82 @@ bool holdsStretch(const Line& l, int length, float share)
 
 // Whether any of `count` vote counts reaches `least`: a loop without early exit, which the compiler
 // vectorises, to pass over the many cells of the accumulator with few votes.
-bool anyAtLeast(const int* counts, int count, int least)
+template <typename Count>
+bool anyAtLeast(const Count* counts, int count, int least)
 {
-    int most = 0;
+    Count most = 0;
     for (int i = 0; i < count; ++i)
         most = std::max(most, counts[i]);
-    return most >= least;
+    return int(most) >= least;
+}
+
+// The Hough transform's directions, over the full turn, and how many bins either side of its
+// gradient's direction an edge pixel votes in.
+constexpr int kThetas = 360, kSpread = 5;
+
+struct HoughPeak {
+    int votes, t, r;
+};
+
+// The votes of the edge pixels, each for the lines across its gradient (see findLines), and the
+// cells of at least `least` votes that none of their eight neighbours beats. `Count` holds a cell's
+// votes: its voters lie on a strip a pixel wide, at most two in any row or column, so fewer than
+// 2 · maxRho; 16 bits where that fits, half the table to clear and pass over.
+template <typename Count>
+std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int maxRho, int least)
+{
+    const int rhos = 2 * maxRho + 1;
+    std::array<float, kThetas> cosT, sinT;
+    for (int t = 0; t < kThetas; ++t) {
+        cosT[size_t(t)] = std::cos(float(t) * 2 * float(CV_PI) / kThetas);
+        sinT[size_t(t)] = std::sin(float(t) * 2 * float(CV_PI) / kThetas);
+    }
+    std::vector<Count> votes(size_t(kThetas * rhos), 0);
+    for (int y = 0; y < edges.rows; ++y) {
+        const uchar* e = edges.ptr<uchar>(y);
+        const short* gx = dx.ptr<short>(y);
+        const short* gy = dy.ptr<short>(y);
+        for (int x = 0; x < edges.cols; ++x) {
+            if (!e[x])
+                continue;
+            float phi = std::atan2(float(gy[x]), float(gx[x]));
+            if (phi < 0)
+                phi += 2 * float(CV_PI);
+            const int centre = int(phi / (2 * float(CV_PI)) * kThetas + 0.5f);
+            for (int k = centre - kSpread; k <= centre + kSpread; ++k) {
+                // The direction bin round the full turn (centre is within 0..kThetas).
+                const int t = k < 0 ? k + kThetas : k >= kThetas ? k - kThetas : k;
+                // Non-negative once shifted by maxRho, so truncation rounds down.
+                const int r = int(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)] + float(maxRho) + 0.5f);
+                ++votes[size_t(t * rhos + r)];
+            }
+        }
+    }
+    std::vector<HoughPeak> peaks;
+    constexpr int kBlock = 16; // cells checked at once for any vote count worth a look
+    for (int t = 0; t < kThetas; ++t)
+        for (int block = 1; block < rhos - 1; block += kBlock) {
+            const int end = std::min(block + kBlock, rhos - 1);
+            if (end - block == kBlock && !anyAtLeast(&votes[size_t(t * rhos + block)], kBlock, least))
+                continue;
+            for (int r = block; r < end; ++r) {
+                const int v = votes[size_t(t * rhos + r)];
+                if (v < least)
+                    continue;
+                bool peak = true;
+                for (int dt = -1; dt <= 1 && peak; ++dt) {
+                    const int tt = t + dt;
+                    if (tt < 0 || tt >= kThetas)
+                        continue;
+                    for (int dr = -1; dr <= 1 && peak; ++dr)
+                        if ((dt || dr) && int(votes[size_t(tt * rhos + r + dr)]) > v)
+                            peak = false;
+                }
+                if (peak)
+                    peaks.push_back({v, t, r - maxRho});
+            }
+        }
+    return peaks;
 }
 
 // Adds to the edges the long straight chains of steps down to three quarters of `low` that no step
@@ -296,64 +368,12 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
 {
     // Directions over the full turn: the gradient's own direction, so that a step up and a step
     // down side by side (a rule next to the paper's edge) are two lines.
-    constexpr int thetas = 360, spread = 5;
     const int maxRho = int(std::ceil(std::hypot(edges.cols, edges.rows)));
-    const int rhos = 2 * maxRho + 1;
-    std::array<float, thetas> cosT, sinT;
-    for (int t = 0; t < thetas; ++t) {
-        cosT[size_t(t)] = std::cos(float(t) * 2 * float(CV_PI) / thetas);
-        sinT[size_t(t)] = std::sin(float(t) * 2 * float(CV_PI) / thetas);
-    }
-    std::vector<int> votes(size_t(thetas * rhos), 0);
-    for (int y = 0; y < edges.rows; ++y) {
-        const uchar* e = edges.ptr<uchar>(y);
-        const short* gx = dx.ptr<short>(y);
-        const short* gy = dy.ptr<short>(y);
-        for (int x = 0; x < edges.cols; ++x) {
-            if (!e[x])
-                continue;
-            float phi = std::atan2(float(gy[x]), float(gx[x]));
-            if (phi < 0)
-                phi += 2 * float(CV_PI);
-            const int centre = int(phi / (2 * float(CV_PI)) * thetas + 0.5f);
-            for (int k = centre - spread; k <= centre + spread; ++k) {
-                // The direction bin round the full turn (centre is within 0..thetas).
-                const int t = k < 0 ? k + thetas : k >= thetas ? k - thetas : k;
-                // Non-negative once shifted by maxRho, so truncation rounds down.
-                const int r = int(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)] + float(maxRho) + 0.5f);
-                ++votes[size_t(t * rhos + r)];
-            }
-        }
-    }
-    struct Peak {
-        int votes, t, r;
-    };
     const int weakVotes = minVotes / 2;
-    std::vector<Peak> peaks;
-    constexpr int kBlock = 16; // cells checked at once for any vote count worth a look
-    for (int t = 0; t < thetas; ++t)
-        for (int block = 1; block < rhos - 1; block += kBlock) {
-            const int end = std::min(block + kBlock, rhos - 1);
-            if (end - block == kBlock && !anyAtLeast(&votes[size_t(t * rhos + block)], kBlock, weakVotes))
-                continue;
-            for (int r = block; r < end; ++r) {
-                const int v = votes[size_t(t * rhos + r)];
-                if (v < weakVotes)
-                    continue;
-                bool peak = true;
-                for (int dt = -1; dt <= 1 && peak; ++dt) {
-                    const int tt = t + dt;
-                    if (tt < 0 || tt >= thetas)
-                        continue;
-                    for (int dr = -1; dr <= 1 && peak; ++dr)
-                        if ((dt || dr) && votes[size_t(tt * rhos + r + dr)] > v)
-                            peak = false;
-                }
-                if (peak)
-                    peaks.push_back({v, t, r - maxRho});
-            }
-        }
-    std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.votes > b.votes; });
+    std::vector<HoughPeak> peaks = 2 * maxRho + 1 <= std::numeric_limits<std::uint16_t>::max()
+        ? houghPeaks<std::uint16_t>(edges, dx, dy, maxRho, weakVotes)
+        : houghPeaks<int>(edges, dx, dy, maxRho, weakVotes);
+    std::sort(peaks.begin(), peaks.end(), [](const HoughPeak& a, const HoughPeak& b) { return a.votes > b.votes; });
 
     std::vector<Line> lines;
     std::array<int, kDirectionBins> perBin{};
@@ -362,7 +382,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     const int maxLines = int(std::lround(kMaxLines * larger));
     // At most a few lines of one direction, strong or weak.
     auto roomInDirection = [&](int t) {
-        const int bin = (t % (thetas / 2)) * kDirectionBins / (thetas / 2);
+        const int bin = (t % (kThetas / 2)) * kDirectionBins / (kThetas / 2);
         if (perBin[size_t(bin)] >= perDirection)
             return false;
         ++perBin[size_t(bin)];
@@ -371,7 +391,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     std::vector<std::pair<Line, int>> weak; // with its direction
 
     for (const auto& peak : peaks) {
-        const Line candidate = makeLine(float(peak.r), float(peak.t) * 2 * float(CV_PI) / thetas);
+        const Line candidate = makeLine(float(peak.r), float(peak.t) * 2 * float(CV_PI) / kThetas);
         if (peak.votes < minVotes) {
             if (int(weak.size()) < kMaxWeakTried)
                 weak.push_back({candidate, peak.t});

@@ -316,7 +316,10 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
 // library's filters do. Worked out row by row in one pass, in loops the compiler vectorises: down
 // the three rows first (the smoothed sum, above + 2 · here + below, and the difference, below −
 // above, for every byte), then along the row between bytes one pixel apart; only the choice of the
-// channel goes pixel by pixel.
+// channel goes pixel by pixel. Built for the wider vector units too where the processor has them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
 {
     const int w = bgr.cols, h = bgr.rows, n = 3 * w;

@@ -134,10 +134,17 @@ template <typename Count>
 std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int maxRho, int least)
 {
     const int rhos = 2 * maxRho + 1;
-    std::array<float, kThetas> cosT, sinT;
-    for (int t = 0; t < kThetas; ++t) {
-        cosT[size_t(t)] = std::cos(float(t) * 2 * float(CV_PI) / kThetas);
-        sinT[size_t(t)] = std::sin(float(t) * 2 * float(CV_PI) / kThetas);
+    // Per direction bin round the full turn, from kSpread bins before the first to kSpread after
+    // the last (an edge pixel's own bin is 0..kThetas): its cosine, sine and row of the table,
+    // so that the bins an edge pixel votes in are in a row without wrapping round.
+    constexpr int kBins = kThetas + 2 * kSpread + 1;
+    std::array<float, kBins> cosT, sinT;
+    std::array<size_t, kBins> rowT;
+    for (int k = -kSpread; k < kThetas + kSpread + 1; ++k) {
+        const int t = k < 0 ? k + kThetas : k >= kThetas ? k - kThetas : k;
+        cosT[size_t(k + kSpread)] = std::cos(float(t) * 2 * float(CV_PI) / kThetas);
+        sinT[size_t(k + kSpread)] = std::sin(float(t) * 2 * float(CV_PI) / kThetas);
+        rowT[size_t(k + kSpread)] = size_t(t * rhos);
     }
     std::vector<Count> votes(size_t(kThetas * rhos), 0);
     for (int y = 0; y < edges.rows; ++y) {
@@ -151,12 +158,11 @@ std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const
             if (phi < 0)
                 phi += 2 * float(CV_PI);
             const int centre = int(phi / (2 * float(CV_PI)) * kThetas + 0.5f);
-            for (int k = centre - kSpread; k <= centre + kSpread; ++k) {
-                // The direction bin round the full turn (centre is within 0..kThetas).
-                const int t = k < 0 ? k + kThetas : k >= kThetas ? k - kThetas : k;
+            // Bins centre − kSpread .. centre + kSpread, at centre .. centre + 2 · kSpread here.
+            for (int k = centre; k <= centre + 2 * kSpread; ++k) {
                 // Non-negative once shifted by maxRho, so truncation rounds down.
-                const int r = int(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)] + float(maxRho) + 0.5f);
-                ++votes[size_t(t * rhos + r)];
+                const int r = int(float(x) * cosT[size_t(k)] + float(y) * sinT[size_t(k)] + float(maxRho) + 0.5f);
+                ++votes[rowT[size_t(k)] + size_t(r)];
             }
         }
     }
@@ -203,44 +209,48 @@ void addLongChains(const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& ed
     const int longChain = std::min(w, h) / 4;
     const float sameWay = std::cos(25.0f * float(CV_PI) / 180);
     const float sameWay2 = sameWay * sameWay;
-    std::vector<int> chain, open;
+    std::vector<cv::Point> chain, open;
     for (int y0 = 0; y0 < h; ++y0)
         for (int x0 = 0; x0 < w; ++x0) {
             if (steps.at<uchar>(y0, x0) != 255)
                 continue;
             // Marks the pixels taken into a chain with 1, so that each is followed once.
             chain.clear();
-            open.assign(1, y0 * w + x0);
+            open.assign(1, cv::Point(x0, y0));
             steps.at<uchar>(y0, x0) = 1;
             int left = x0, right = x0, top = y0, bottom = y0;
             float wayX = 0, wayY = 0; // the sum of the chain's gradients
             while (!open.empty()) {
-                const int at = open.back();
+                const cv::Point at = open.back();
                 open.pop_back();
                 chain.push_back(at);
-                const int x = at % w, y = at / w;
+                const int x = at.x, y = at.y;
                 left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
                 wayX += dx.at<short>(y, x);
                 wayY += dy.at<short>(y, x);
                 const float way2 = wayX * wayX + wayY * wayY;
-                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+                    uchar* stepRow = steps.ptr<uchar>(ny);
+                    const short* gx = dx.ptr<short>(ny);
+                    const short* gy = dy.ptr<short>(ny);
                     for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-                        if (steps.at<uchar>(ny, nx) != 255)
+                        if (stepRow[nx] != 255)
                             continue;
-                        const float hx = dx.at<short>(ny, nx), hy = dy.at<short>(ny, nx);
+                        const float hx = gx[nx], hy = gy[nx];
                         const float dot = wayX * hx + wayY * hy;
                         if (dot <= 0 || dot * dot < sameWay2 * way2 * (hx * hx + hy * hy))
                             continue;
-                        steps.at<uchar>(ny, nx) = 1;
-                        open.push_back(ny * w + nx);
+                        stepRow[nx] = 1;
+                        open.emplace_back(nx, ny);
                     }
+                }
             }
             const int pixels = int(chain.size());
             const int extent = std::max(right - left, bottom - top) + 1;
             if (pixels < longChain || 10 * extent < 7 * pixels)
                 continue;
-            for (const int at : chain)
-                edges.at<uchar>(at / w, at % w) = 255;
+            for (const cv::Point& at : chain)
+                edges.at<uchar>(at.y, at.x) = 255;
         }
 }
 

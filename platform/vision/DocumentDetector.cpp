@@ -246,6 +246,33 @@ std::array<quint32, 3> blockSums(const quint16* acc, int factor)
     return sums;
 }
 
+// The mean B, G, R of a block from its row of channel sums (see blockSums), rounded: each sum times
+// `perPixel`, plus a half, cut to a whole number. With the 128-bit vector units every processor
+// of this kind has, up to kMaxPackedFactor the four channels of a pixel are added and turned into
+// means at once, the same operations lane by lane.
+void blockMean(const quint16* acc, int factor, float perPixel, uchar* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (factor <= kMaxPackedFactor) {
+        __m128i sums = _mm_setzero_si128();
+        for (int k = 0; k < factor; ++k)
+            sums = _mm_add_epi16(sums, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + 4 * k)));
+        const __m128 scaled = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, _mm_setzero_si128())), _mm_set1_ps(perPixel));
+        const __m128i mean = _mm_cvttps_epi32(_mm_add_ps(scaled, _mm_set1_ps(0.5f)));
+        // Down to bytes: the low four are the means of B, G, R, A (the rest is not read).
+        const auto bytes = static_cast<quint32>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(mean, mean), mean)));
+        out[0] = uchar(bytes);
+        out[1] = uchar(bytes >> 8);
+        out[2] = uchar(bytes >> 16);
+        return;
+    }
+#endif
+    const auto [b, g, red] = blockSums(acc, factor);
+    out[0] = uchar(float(b) * perPixel + 0.5f);
+    out[1] = uchar(float(g) * perPixel + 0.5f);
+    out[2] = uchar(float(red) * perPixel + 0.5f);
+}
+
 // The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
 // block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
 // of a block are first added byte by byte (see sumRows), then the columns.
@@ -263,12 +290,8 @@ cv::Mat reducedBgr(const QImage& image, int factor)
         sumRows(block, rows.data(), bytes);
         uchar* o = out.ptr<uchar>(y);
         const quint16* acc = rows.data();
-        for (int x = 0; x < w; ++x, acc += 4 * factor) {
-            const auto [b, g, red] = blockSums(acc, factor);
-            o[3 * x] = uchar(float(b) * perPixel + 0.5f);
-            o[3 * x + 1] = uchar(float(g) * perPixel + 0.5f);
-            o[3 * x + 2] = uchar(float(red) * perPixel + 0.5f);
-        }
+        for (int x = 0; x < w; ++x, acc += 4 * factor)
+            blockMean(acc, factor, perPixel, o + 3 * x);
     }
     return out;
 }

@@ -9,6 +9,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/vision/detail/ImageMat.h"
 #include "platform/vision/detail/PageOutlineSearch.h"
 #include "platform/vision/detail/PaperEdgeBeyondPrint.h"
@@ -163,6 +167,59 @@ void sumBytes(const uchar* first, const uchar* second, quint16* sums, int count)
         sums[i] = quint16(first[i] + second[i]);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// sums[i] = the sum of rows[r][i] over `rowCount` rows, 64 bytes at a time (then 32): each row's
+// bytes widened to 16 bits as they are loaded and added up in registers, stored once, without the
+// passes over the sums that adding row by row makes. How many bytes it did (whole vectors only).
+template <int Vectors>
+__attribute__((target("avx2"))) inline void sumRowVectors(const uchar* const* rows, int rowCount, int at, quint16* sums)
+{
+    __m256i acc[Vectors];
+    for (auto& a : acc)
+        a = _mm256_setzero_si256();
+    for (int r = 0; r < rowCount; ++r) {
+        const uchar* row = rows[r] + at;
+        for (int v = 0; v < Vectors; ++v)
+            acc[v] = _mm256_add_epi16(acc[v],
+                                      _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16 * v))));
+    }
+    for (int v = 0; v < Vectors; ++v)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + at + 16 * v), acc[v]);
+}
+
+__attribute__((target("avx2"))) int sumRowsAvx2(const uchar* const* rows, int rowCount, quint16* sums, int count)
+{
+    int i = 0;
+    for (; i + 64 <= count; i += 64)
+        sumRowVectors<4>(rows, rowCount, i, sums);
+    for (; i + 32 <= count; i += 32)
+        sumRowVectors<2>(rows, rowCount, i, sums);
+    return i;
+}
+#endif
+
+// sums[i] = the sum of rows[r][i] over the rows (16-bit sums, as the blocks' rows are added up).
+void sumRows(const std::vector<const uchar*>& rows, quint16* sums, int count)
+{
+    int done = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    if (avx2)
+        done = sumRowsAvx2(rows.data(), int(rows.size()), sums, count);
+#endif
+    if (done == count)
+        return;
+    if (rows.size() == 1)
+        std::fill(sums + done, sums + count, quint16(0));
+    else
+        sumBytes(rows[0] + done, rows[1] + done, sums + done, count - done);
+    for (size_t r = rows.size() == 1 ? 0 : 2; r < rows.size(); ++r)
+        addBytes(rows[r] + done, sums + done, count - done);
+}
+
 // The largest factor for which a block's sum of one channel fits 16 bits (255 · 16 · 16 < 65536).
 constexpr int kMaxPackedFactor = 16;
 
@@ -189,31 +246,52 @@ std::array<quint32, 3> blockSums(const quint16* acc, int factor)
     return sums;
 }
 
+// The mean B, G, R of a block from its row of channel sums (see blockSums), rounded: each sum times
+// `perPixel`, plus a half, cut to a whole number. With the 128-bit vector units every processor
+// of this kind has, up to kMaxPackedFactor the four channels of a pixel are added and turned into
+// means at once, the same operations lane by lane.
+void blockMean(const quint16* acc, int factor, float perPixel, uchar* out)
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (factor <= kMaxPackedFactor) {
+        __m128i sums = _mm_setzero_si128();
+        for (int k = 0; k < factor; ++k)
+            sums = _mm_add_epi16(sums, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + 4 * k)));
+        const __m128 scaled = _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(sums, _mm_setzero_si128())), _mm_set1_ps(perPixel));
+        const __m128i mean = _mm_cvttps_epi32(_mm_add_ps(scaled, _mm_set1_ps(0.5f)));
+        // Down to bytes: the low four are the means of B, G, R, A (the rest is not read).
+        const auto bytes = static_cast<quint32>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(mean, mean), mean)));
+        out[0] = uchar(bytes);
+        out[1] = uchar(bytes >> 8);
+        out[2] = uchar(bytes >> 16);
+        return;
+    }
+#endif
+    const auto [b, g, red] = blockSums(acc, factor);
+    out[0] = uchar(float(b) * perPixel + 0.5f);
+    out[1] = uchar(float(g) * perPixel + 0.5f);
+    out[2] = uchar(float(red) * perPixel + 0.5f);
+}
+
 // The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
 // block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
-// of a block are first added byte by byte (a loop the compiler vectorises), then the columns.
+// of a block are first added byte by byte (see sumRows), then the columns.
 cv::Mat reducedBgr(const QImage& image, int factor)
 {
     const int w = image.width() / factor, h = image.height() / factor;
     const int bytes = 4 * w * factor;
     cv::Mat out(h, w, CV_8UC3);
     std::vector<quint16> rows(size_t(bytes), 0);
+    std::vector<const uchar*> block(static_cast<size_t>(factor));
     const float perPixel = 1.0f / float(factor * factor);
     for (int y = 0; y < h; ++y) {
-        if (factor == 1)
-            std::fill(rows.begin(), rows.end(), quint16(0));
-        else
-            sumBytes(image.constScanLine(y * factor), image.constScanLine(y * factor + 1), rows.data(), bytes);
-        for (int r = factor == 1 ? 0 : 2; r < factor; ++r)
-            addBytes(image.constScanLine(y * factor + r), rows.data(), bytes);
+        for (int r = 0; r < factor; ++r)
+            block[size_t(r)] = image.constScanLine(y * factor + r);
+        sumRows(block, rows.data(), bytes);
         uchar* o = out.ptr<uchar>(y);
         const quint16* acc = rows.data();
-        for (int x = 0; x < w; ++x, acc += 4 * factor) {
-            const auto [b, g, red] = blockSums(acc, factor);
-            o[3 * x] = uchar(float(b) * perPixel + 0.5f);
-            o[3 * x + 1] = uchar(float(g) * perPixel + 0.5f);
-            o[3 * x + 2] = uchar(float(red) * perPixel + 0.5f);
-        }
+        for (int x = 0; x < w; ++x, acc += 4 * factor)
+            blockMean(acc, factor, perPixel, o + 3 * x);
     }
     return out;
 }

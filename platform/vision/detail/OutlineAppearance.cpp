@@ -294,15 +294,17 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             deepPaper += paperLike(deep, inPaper, 0.8f) || inkOn(deep, inPaper) ? 1 : 0;
             // Outside, as far as the inside sample lies in, or up to the frame's edge where that is
             // nearer: a side close to the frame's edge is still judged by what lies beyond it.
-            const float outReach = reachWithin(p, -n, bgr.cols, bgr.rows, reach);
-            if (border || outReach < kLeastOutsideReach)
+            if (border)
+                continue;
+            const float farReach = reachWithin(p, -n, bgr.cols, bgr.rows, 3 * reach);
+            const float outReach = std::min(reach, farReach);
+            if (outReach < kLeastOutsideReach)
                 continue;
             const cv::Vec3f out = colourAt(bgr, p - n * outReach);
             // Against the outside, the paper is also taken at the nearer depth where that steps
             // more: print near the edge of a small page, blurred, can match a light table.
             const cv::Vec3f& paperIn = difference(inNearer, out) > difference(in, out) ? inNearer : in;
             pairs[size_t(s)].emplace_back(paperIn, out);
-            const float farReach = reachWithin(p, -n, bgr.cols, bgr.rows, 3 * reach);
             if (farReach >= 2 * reach)
                 far[size_t(s)].emplace_back(in, colourAt(bgr, p - n * farReach));
             ++compared;

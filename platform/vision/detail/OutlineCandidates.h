@@ -42,7 +42,7 @@ inline float eitherWaySupport(const Line& l, float t1, float t2)
 {
     if (l.join)
         return l.support(t1, t2);
-    return l.stepSupport(t1, t2, true) + l.stepSupport(t1, t2, false);
+    return l.bothStepsSupport(t1, t2);
 }
 
 struct Candidate {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -136,12 +138,88 @@ bool stopsInside(const Line& l, int length)
 
 // Whether any of `count` vote counts reaches `least`: a loop without early exit, which the compiler
 // vectorises, to pass over the many cells of the accumulator with few votes.
-bool anyAtLeast(const int* counts, int count, int least)
+template <typename Count>
+bool anyAtLeast(const Count* counts, int count, int least)
 {
-    int most = 0;
+    Count most = 0;
     for (int i = 0; i < count; ++i)
         most = std::max(most, counts[i]);
-    return most >= least;
+    return int(most) >= least;
+}
+
+// The Hough transform's directions, over the full turn, and how many bins either side of its
+// gradient's direction an edge pixel votes in.
+constexpr int kThetas = 360, kSpread = 5;
+
+struct HoughPeak {
+    int votes, t, r;
+};
+
+// The votes of the edge pixels, each for the lines across its gradient (see findLines), and the
+// cells of at least `least` votes that none of their eight neighbours beats. `Count` holds a cell's
+// votes: its voters lie on a strip a pixel wide, at most two in any row or column, so fewer than
+// 2 · maxRho; 16 bits where that fits, half the table to clear and pass over.
+template <typename Count>
+std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int maxRho, int least)
+{
+    const int rhos = 2 * maxRho + 1;
+    // Per direction bin round the full turn, from kSpread bins before the first to kSpread after
+    // the last (an edge pixel's own bin is 0..kThetas): its cosine, sine and row of the table,
+    // so that the bins an edge pixel votes in are in a row without wrapping round.
+    constexpr int kBins = kThetas + 2 * kSpread + 1;
+    std::array<float, kBins> cosT, sinT;
+    std::array<size_t, kBins> rowT;
+    for (int k = -kSpread; k < kThetas + kSpread + 1; ++k) {
+        const int t = k < 0 ? k + kThetas : k >= kThetas ? k - kThetas : k;
+        cosT[size_t(k + kSpread)] = std::cos(float(t) * 2 * float(CV_PI) / kThetas);
+        sinT[size_t(k + kSpread)] = std::sin(float(t) * 2 * float(CV_PI) / kThetas);
+        rowT[size_t(k + kSpread)] = size_t(t * rhos);
+    }
+    std::vector<Count> votes(size_t(kThetas * rhos), 0);
+    for (int y = 0; y < edges.rows; ++y) {
+        const uchar* e = edges.ptr<uchar>(y);
+        const short* gx = dx.ptr<short>(y);
+        const short* gy = dy.ptr<short>(y);
+        for (int x = 0; x < edges.cols; ++x) {
+            if (!e[x])
+                continue;
+            float phi = std::atan2(float(gy[x]), float(gx[x]));
+            if (phi < 0)
+                phi += 2 * float(CV_PI);
+            const int centre = int(phi / (2 * float(CV_PI)) * kThetas + 0.5f);
+            // Bins centre − kSpread .. centre + kSpread, at centre .. centre + 2 · kSpread here.
+            for (int k = centre; k <= centre + 2 * kSpread; ++k) {
+                // Non-negative once shifted by maxRho, so truncation rounds down.
+                const int r = int(float(x) * cosT[size_t(k)] + float(y) * sinT[size_t(k)] + float(maxRho) + 0.5f);
+                ++votes[rowT[size_t(k)] + size_t(r)];
+            }
+        }
+    }
+    std::vector<HoughPeak> peaks;
+    constexpr int kBlock = 16; // cells checked at once for any vote count worth a look
+    for (int t = 0; t < kThetas; ++t)
+        for (int block = 1; block < rhos - 1; block += kBlock) {
+            const int end = std::min(block + kBlock, rhos - 1);
+            if (end - block == kBlock && !anyAtLeast(&votes[size_t(t * rhos + block)], kBlock, least))
+                continue;
+            for (int r = block; r < end; ++r) {
+                const int v = votes[size_t(t * rhos + r)];
+                if (v < least)
+                    continue;
+                bool peak = true;
+                for (int dt = -1; dt <= 1 && peak; ++dt) {
+                    const int tt = t + dt;
+                    if (tt < 0 || tt >= kThetas)
+                        continue;
+                    for (int dr = -1; dr <= 1 && peak; ++dr)
+                        if ((dt || dr) && int(votes[size_t(tt * rhos + r + dr)]) > v)
+                            peak = false;
+                }
+                if (peak)
+                    peaks.push_back({v, t, r - maxRho});
+            }
+        }
+    return peaks;
 }
 
 // Adds to the edges the long straight chains of steps down to three quarters of `low` that no step
@@ -160,44 +238,48 @@ void addLongChains(const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& ed
     const int longChain = std::min(w, h) / 4;
     const float sameWay = std::cos(25.0f * float(CV_PI) / 180);
     const float sameWay2 = sameWay * sameWay;
-    std::vector<int> chain, open;
+    std::vector<cv::Point> chain, open;
     for (int y0 = 0; y0 < h; ++y0)
         for (int x0 = 0; x0 < w; ++x0) {
             if (steps.at<uchar>(y0, x0) != 255)
                 continue;
             // Marks the pixels taken into a chain with 1, so that each is followed once.
             chain.clear();
-            open.assign(1, y0 * w + x0);
+            open.assign(1, cv::Point(x0, y0));
             steps.at<uchar>(y0, x0) = 1;
             int left = x0, right = x0, top = y0, bottom = y0;
             float wayX = 0, wayY = 0; // the sum of the chain's gradients
             while (!open.empty()) {
-                const int at = open.back();
+                const cv::Point at = open.back();
                 open.pop_back();
                 chain.push_back(at);
-                const int x = at % w, y = at / w;
+                const int x = at.x, y = at.y;
                 left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
                 wayX += dx.at<short>(y, x);
                 wayY += dy.at<short>(y, x);
                 const float way2 = wayX * wayX + wayY * wayY;
-                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny)
+                for (int ny = std::max(0, y - 1); ny <= std::min(h - 1, y + 1); ++ny) {
+                    uchar* stepRow = steps.ptr<uchar>(ny);
+                    const short* gx = dx.ptr<short>(ny);
+                    const short* gy = dy.ptr<short>(ny);
                     for (int nx = std::max(0, x - 1); nx <= std::min(w - 1, x + 1); ++nx) {
-                        if (steps.at<uchar>(ny, nx) != 255)
+                        if (stepRow[nx] != 255)
                             continue;
-                        const float hx = dx.at<short>(ny, nx), hy = dy.at<short>(ny, nx);
+                        const float hx = gx[nx], hy = gy[nx];
                         const float dot = wayX * hx + wayY * hy;
                         if (dot <= 0 || dot * dot < sameWay2 * way2 * (hx * hx + hy * hy))
                             continue;
-                        steps.at<uchar>(ny, nx) = 1;
-                        open.push_back(ny * w + nx);
+                        stepRow[nx] = 1;
+                        open.emplace_back(nx, ny);
                     }
+                }
             }
             const int pixels = int(chain.size());
             const int extent = std::max(right - left, bottom - top) + 1;
             if (pixels < longChain || 10 * extent < 7 * pixels)
                 continue;
-            for (const int at : chain)
-                edges.at<uchar>(at / w, at % w) = 255;
+            for (const cv::Point& at : chain)
+                edges.at<uchar>(at.y, at.x) = 255;
         }
 }
 
@@ -273,7 +355,10 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
 // library's filters do. Worked out row by row in one pass, in loops the compiler vectorises: down
 // the three rows first (the smoothed sum, above + 2 · here + below, and the difference, below −
 // above, for every byte), then along the row between bytes one pixel apart; only the choice of the
-// channel goes pixel by pixel.
+// channel goes pixel by pixel. Built for the wider vector units too where the processor has them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
 {
     const int w = bgr.cols, h = bgr.rows, n = 3 * w;
@@ -325,64 +410,12 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
 {
     // Directions over the full turn: the gradient's own direction, so that a step up and a step
     // down side by side (a rule next to the paper's edge) are two lines.
-    constexpr int thetas = 360, spread = 5;
     const int maxRho = int(std::ceil(std::hypot(edges.cols, edges.rows)));
-    const int rhos = 2 * maxRho + 1;
-    std::array<float, thetas> cosT, sinT;
-    for (int t = 0; t < thetas; ++t) {
-        cosT[size_t(t)] = std::cos(float(t) * 2 * float(CV_PI) / thetas);
-        sinT[size_t(t)] = std::sin(float(t) * 2 * float(CV_PI) / thetas);
-    }
-    std::vector<int> votes(size_t(thetas * rhos), 0);
-    for (int y = 0; y < edges.rows; ++y) {
-        const uchar* e = edges.ptr<uchar>(y);
-        const short* gx = dx.ptr<short>(y);
-        const short* gy = dy.ptr<short>(y);
-        for (int x = 0; x < edges.cols; ++x) {
-            if (!e[x])
-                continue;
-            float phi = std::atan2(float(gy[x]), float(gx[x]));
-            if (phi < 0)
-                phi += 2 * float(CV_PI);
-            const int centre = int(phi / (2 * float(CV_PI)) * thetas + 0.5f);
-            for (int k = centre - spread; k <= centre + spread; ++k) {
-                // The direction bin round the full turn (centre is within 0..thetas).
-                const int t = k < 0 ? k + thetas : k >= thetas ? k - thetas : k;
-                // Non-negative once shifted by maxRho, so truncation rounds down.
-                const int r = int(float(x) * cosT[size_t(t)] + float(y) * sinT[size_t(t)] + float(maxRho) + 0.5f);
-                ++votes[size_t(t * rhos + r)];
-            }
-        }
-    }
-    struct Peak {
-        int votes, t, r;
-    };
     const int weakVotes = minVotes / 2;
-    std::vector<Peak> peaks;
-    constexpr int kBlock = 16; // cells checked at once for any vote count worth a look
-    for (int t = 0; t < thetas; ++t)
-        for (int block = 1; block < rhos - 1; block += kBlock) {
-            const int end = std::min(block + kBlock, rhos - 1);
-            if (end - block == kBlock && !anyAtLeast(&votes[size_t(t * rhos + block)], kBlock, weakVotes))
-                continue;
-            for (int r = block; r < end; ++r) {
-                const int v = votes[size_t(t * rhos + r)];
-                if (v < weakVotes)
-                    continue;
-                bool peak = true;
-                for (int dt = -1; dt <= 1 && peak; ++dt) {
-                    const int tt = t + dt;
-                    if (tt < 0 || tt >= thetas)
-                        continue;
-                    for (int dr = -1; dr <= 1 && peak; ++dr)
-                        if ((dt || dr) && votes[size_t(tt * rhos + r + dr)] > v)
-                            peak = false;
-                }
-                if (peak)
-                    peaks.push_back({v, t, r - maxRho});
-            }
-        }
-    std::sort(peaks.begin(), peaks.end(), [](const Peak& a, const Peak& b) { return a.votes > b.votes; });
+    std::vector<HoughPeak> peaks = 2 * maxRho + 1 <= std::numeric_limits<std::uint16_t>::max()
+        ? houghPeaks<std::uint16_t>(edges, dx, dy, maxRho, weakVotes)
+        : houghPeaks<int>(edges, dx, dy, maxRho, weakVotes);
+    std::sort(peaks.begin(), peaks.end(), [](const HoughPeak& a, const HoughPeak& b) { return a.votes > b.votes; });
 
     std::vector<Line> lines;
     std::array<int, kDirectionBins> perBin{};
@@ -391,7 +424,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     const int maxLines = int(std::lround(kMaxLines * larger));
     // At most a few lines of one direction, strong or weak.
     auto roomInDirection = [&](int t) {
-        const int bin = (t % (thetas / 2)) * kDirectionBins / (thetas / 2);
+        const int bin = (t % (kThetas / 2)) * kDirectionBins / (kThetas / 2);
         if (perBin[size_t(bin)] >= perDirection)
             return false;
         ++perBin[size_t(bin)];
@@ -401,7 +434,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     std::vector<Line> crowdedOut; // strong enough, but their direction was full
 
     for (const auto& peak : peaks) {
-        const Line candidate = makeLine(float(peak.r), float(peak.t) * 2 * float(CV_PI) / thetas);
+        const Line candidate = makeLine(float(peak.r), float(peak.t) * 2 * float(CV_PI) / kThetas);
         if (peak.votes < minVotes) {
             if (int(weak.size()) < kMaxWeakTried)
                 weak.push_back({candidate, peak.t});

@@ -4,6 +4,7 @@
 // along them.
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -37,7 +38,21 @@ struct Line {
     cv::Point2f at(float t) const { return n * rho + d * t; }
 
     // Supported length between t1 < t2: the larger of the two step directions.
-    float support(float t1, float t2) const { return std::max(stepSupport(t1, t2, true), stepSupport(t1, t2, false)); }
+    float support(float t1, float t2) const
+    {
+        const auto [a, b] = stepsBetween(rising, t1, t2);
+        if (rising.size() != falling.size() || b <= a)
+            return std::max(stepSupport(t1, t2, true), stepSupport(t1, t2, false));
+        return std::max(float(rising[size_t(b)] - rising[size_t(a)]), float(falling[size_t(b)] - falling[size_t(a)]));
+    }
+    // stepSupport(t1, t2, true) + stepSupport(t1, t2, false), with the steps' range worked out once.
+    float bothStepsSupport(float t1, float t2) const
+    {
+        const auto [a, b] = stepsBetween(rising, t1, t2);
+        if (rising.size() != falling.size() || b <= a)
+            return stepSupport(t1, t2, true) + stepSupport(t1, t2, false);
+        return float(rising[size_t(b)] - rising[size_t(a)]) + float(falling[size_t(b)] - falling[size_t(a)]);
+    }
     // Supported length between t1 < t2 by steps of one direction: brighter towards +n (rising)
     // or towards −n.
     float stepSupport(float t1, float t2, bool risingSteps) const { return between(risingSteps ? rising : falling, t1, t2); }
@@ -65,13 +80,19 @@ private:
         return float(i) > t ? i - 1 : i;
     }
 
-    float between(const std::vector<int>& counts, float t1, float t2) const
+    // The prefix counts a..b (a < b) of the whole steps between t1 and t2; b <= a where there are
+    // none, or no counts (the frame's sides, lines not measured).
+    std::pair<int, int> stepsBetween(const std::vector<int>& counts, float t1, float t2) const
     {
         if (border || counts.empty())
-            return 0;
+            return {0, 0};
         const int last = int(counts.size()) - 1;
-        const int a = std::clamp(ceilToInt(t1) - t0, 0, last);
-        const int b = std::clamp(floorToInt(t2) - t0 + 1, 0, last);
+        return {std::clamp(ceilToInt(t1) - t0, 0, last), std::clamp(floorToInt(t2) - t0 + 1, 0, last)};
+    }
+
+    float between(const std::vector<int>& counts, float t1, float t2) const
+    {
+        const auto [a, b] = stepsBetween(counts, t1, t2);
         return b <= a ? 0 : float(counts[size_t(b)] - counts[size_t(a)]);
     }
 };

@@ -1,7 +1,9 @@
 #include "platform/vision/detail/PageOutlineSearch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -220,12 +222,47 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     return cand;
 }
 
+// For each line, the lines crossing it at a corner's angle (60 degrees or more), as bits: the
+// candidates' enumeration asks for the lines crossing both of a pair many times over.
+class CrossingSets {
+public:
+    explicit CrossingSets(const LineTable& table)
+        : words_((table.size() + 63) / 64)
+        , bits_(size_t(table.size()) * size_t(words_), 0)
+    {
+        for (int i = 0; i < table.size(); ++i)
+            for (int k = 0; k < table.size(); ++k)
+                if (table.cosAngle(i, k) <= 0.5f && table.crosses(i, k))
+                    bits_[size_t(i * words_ + k / 64)] |= std::uint64_t(1) << (k % 64);
+    }
+
+    // Calls f(k), k rising, for each line k > a other than b that crosses both a and b so.
+    template <typename F>
+    void forEachCrossingBoth(int a, int b, F f) const
+    {
+        for (int word = (a + 1) / 64; word < words_; ++word) {
+            std::uint64_t both = bits_[size_t(a * words_ + word)] & bits_[size_t(b * words_ + word)];
+            if (word == (a + 1) / 64)
+                both &= ~std::uint64_t(0) << ((a + 1) % 64);
+            if (word == b / 64)
+                both &= ~(std::uint64_t(1) << (b % 64));
+            for (; both != 0; both &= both - 1)
+                f(word * 64 + std::countr_zero(both));
+        }
+    }
+
+private:
+    int words_;
+    std::vector<std::uint64_t> bits_;
+};
+
 // Every quad from two roughly parallel pairs of lines whose sides lie on edges, each made once:
 // from the pair of opposite sides that holds its lowest line index, (a, b), and two lines c, e
 // crossing both that are joined by edges between them.
 std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
 {
     const int n = table.size();
+    const CrossingSets crossingAt(table);
     std::vector<Candidate> candidates;
     std::vector<int> crossingBoth;
     for (int a = 0; a < n; ++a) {
@@ -233,10 +270,10 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
             if (table.cosAngle(a, b) <= 0.866f || (table.line(a).border && table.line(b).border))
                 continue;
             crossingBoth.clear();
-            for (int k = a + 1; k < n; ++k)
-                if (k != b && table.cosAngle(a, k) <= 0.5f && table.cosAngle(b, k) <= 0.5f && table.crosses(a, k) &&
-                    table.crosses(b, k) && table.connects(k, a, b))
+            crossingAt.forEachCrossingBoth(a, b, [&](int k) {
+                if (table.connects(k, a, b))
                     crossingBoth.push_back(k);
+            });
             // A quad takes at most one side on the frame's edge. An end found between a strip's
             // sides, or a side through where two facing sides stop, closes it only with its other
             // end seen: a strip running out of the picture is as likely a stripe or a glare. Nor

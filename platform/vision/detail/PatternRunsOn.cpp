@@ -45,7 +45,11 @@ struct ProfileChannels {
     int size() const { return int(values[0].size()); }
 };
 
-// The mean difference between the colours of `p` and those `shift` further on.
+// The mean difference between the colours of `p` and those `shift` further on: built for the wider
+// vector units too where the processor has them (whole numbers, so the same sum either way).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 float shiftedDifference(const ProfileChannels& p, int shift)
 {
     const int n = p.size() - shift;

@@ -9,7 +9,11 @@ namespace {
 // Down the three rows first, every byte weighted 1, `centre`, 1; then along the row between bytes
 // a pixel apart, with the row's first and last pixels' mirrored neighbours added at its ends.
 template <int Centre, typename Round>
-void blur3x3(const cv::Mat& bgr, cv::Mat& out, Round round)
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+blur3x3(const cv::Mat& bgr, cv::Mat& out, Round round)
 {
     const int h = bgr.rows, n = 3 * bgr.cols;
     out.create(bgr.size(), CV_8UC3);
@@ -29,11 +33,18 @@ void blur3x3(const cv::Mat& bgr, cv::Mat& out, Round round)
 
 } // namespace
 
+// Both built for the wider vector units too where the processor has them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void gaussianBlur3x3(const cv::Mat& bgr, cv::Mat& out)
 {
     blur3x3<2>(bgr, out, [](int sum) { return uchar((sum + 8) >> 4); });
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void boxBlur3x3(const cv::Mat& bgr, cv::Mat& out)
 {
     // (sum + 4) / 9 as a 16-bit high multiply the vector units have: 7282 / 65536 lies so little

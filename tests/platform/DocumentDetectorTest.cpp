@@ -55,14 +55,15 @@ void saveOutlined(const scenes::Scene& scene, const QList<RectangleFeature>& fou
 }
 
 // The page of a generated scene, looked for after the contrast step the app runs before every
-// search: found once, covering at least `least` of the true page.
-void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double least, const QString& drawing)
+// search (at `searchSize`): found once, covering at least `least` of the true page.
+void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double least, const QString& drawing,
+                              int searchSize = 213)
 {
     auto scene = scenes::makeScene(sceneClass, seed);
     plat::ColorControls contrast;
     contrast.contrast = 1.1;
     scene.image = contrast.apply(scene.image);
-    const auto found = DocumentDetector().featuresInImage(scene.image);
+    const auto found = DocumentDetector(searchSize).featuresInImage(scene.image);
     saveOutlined(scene, found, drawing);
     ASSERT_EQ(found.size(), 1);
     EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), least);
@@ -412,6 +413,29 @@ TEST(DocumentDetector, FindsSidesThatATableRunsUpTo)
         ASSERT_EQ(found.size(), 1);
         const QPolygonF got = seenCorners(found.first(), size.height());
         EXPECT_GE(scenes::jaccard(got, corners), 0.97);
+    }
+}
+
+// Tables whose rules run up to the paper's sides on a light surface, at the search sizes where
+// they used to go wrong: the edge of each rule meeting a faint side takes the place of the side's
+// own edge there, and a table's outer rule a few pixels inside a side blurs into the paper beyond
+// it. The outline must still be the paper's, not end at a rule inside the page.
+TEST(DocumentDetector, FindsATablePagesSidesWhereItsRulesMeetThem)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t seed;
+        int searchSize;
+    };
+    const std::vector<Case> cases = {
+        {"rules-meeting-a-faint-side", 1112, 288},
+        {"rules-meeting-a-faint-side-on-grey", 1264, 320},
+        {"outer-rules-just-inside-both-sides", 1284, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectGeneratedPageFound(SceneClass::Rules, c.seed, 0.95, QStringLiteral("detector-table-sides-%1").arg(c.name),
+                                 c.searchSize);
     }
 }
 

@@ -46,7 +46,7 @@ bool brokenOnlyBriefly(const Line& l, float t1, float t2)
     const float longest = kLongestBreak * (t2 - t1);
     float bareFrom = std::ceil(t1);
     for (float t = bareFrom; t <= t2; t += 1.0f)
-        if (eitherWaySupport(l, t - 0.5f, t + 0.5f) + l.hiddenLength(t - 0.5f, t + 0.5f) > 0) {
+        if (eitherWaySupport(l, t - 0.5f, t + 0.5f) + l.crossedLength(t - 0.5f, t + 0.5f) > 0) {
             if (t - bareFrom > longest)
                 return false;
             bareFrom = t + 1.0f;
@@ -71,10 +71,7 @@ bool LineTable::onEdgesBetween(int k, int i, int j) const
     if (t1 > t2)
         std::swap(t1, t2);
     const float inset = 0.04f * (t2 - t1);
-    // A page's side broken up by the rules meeting it, or crossed by a finger or a plank's seam,
-    // still joins the sides it runs between.
-    return onEdgesOrHidden(l, t1 + inset, t2 - inset, eitherWaySupport(l, t1 + inset, t2 - inset),
-                           minSupport(l) * (t2 - t1 - 2 * inset));
+    return eitherWaySupport(l, t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
 }
 
 } // namespace plat::vision_detail

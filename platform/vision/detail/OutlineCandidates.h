@@ -45,17 +45,10 @@ inline float eitherWaySupport(const Line& l, float t1, float t2)
     return l.stepSupport(t1, t2, true) + l.stepSupport(t1, t2, false);
 }
 
-// Whether the line lies on edges between t1 < t2, or where stronger edges hide its own, with no
-// stretch of neither longer than a small share of that: rules meeting a page's side break it up
-// here and there, while a line only passing pieces of edges leaves whole stretches bare.
+// Whether the line lies on edges between t1 < t2, or on edges running across it, with no stretch
+// of neither longer than a small share of that: rules meeting a page's side break it up here and
+// there, while a line only passing pieces of edges leaves whole stretches bare.
 bool brokenOnlyBriefly(const Line& l, float t1, float t2);
-
-// Whether the line lies on edges between t1 < t2 for at least `need`, counting the stretches where
-// stronger edges hide its own (`on`: its support there) as long as it is broken only briefly.
-inline bool onEdgesOrHidden(const Line& l, float t1, float t2, float on, float need)
-{
-    return on >= need || (on + l.hiddenLength(t1, t2) >= need && brokenOnlyBriefly(l, t1, t2));
-}
 
 struct Candidate {
     std::array<cv::Point2f, 4> corners; // round the outline

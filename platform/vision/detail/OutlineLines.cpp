@@ -204,48 +204,10 @@ Line makeLine(float rho, float theta)
     return l;
 }
 
-namespace {
-
-// Whether a step across line l at p, on no edge, is one that a stronger step the other way right
-// beside it took out of the edge map: the paper's edge a pixel or two outside a rule printed along
-// it. Each pixel keeps only the larger of the steps across it and beside it, whichever way up they
-// are, so a narrow strip of paper between the two leaves the fainter step out.
-bool besideOppositeStep(const Line& l, cv::Point2f p, const cv::Mat& dx, const cv::Mat& dy)
-{
-    constexpr float kLeastStep = 25; // the least gradient (the edge map's lowest threshold)
-    std::array<float, 5> across{}; // the gradient across the line from 2 px before p to 2 px after
-    auto read = [&](int k) {
-        const int x = std::clamp(cvRound(p.x + l.n.x * float(k)), 0, dx.cols - 1);
-        const int y = std::clamp(cvRound(p.y + l.n.y * float(k)), 0, dx.rows - 1);
-        across[size_t(k + 2)] = float(dx.at<short>(y, x)) * l.n.x + float(dy.at<short>(y, x)) * l.n.y;
-        return std::abs(across[size_t(k + 2)]) >= kLeastStep;
-    };
-    // Most of a line crosses smooth paper or surface: no step there at all.
-    if (!(read(-1) | read(0) | read(1)))
-        return false;
-    read(-2);
-    read(2);
-    for (size_t k = 1; k <= 3; ++k) {
-        const float g = across[k], before = across[k - 1], after = across[k + 1];
-        if (std::abs(g) < kLeastStep)
-            continue;
-        // The largest step of its own way up here, and beside it a larger one the other way.
-        const bool peak = (before * g <= 0 || std::abs(before) <= std::abs(g)) &&
-            (after * g <= 0 || std::abs(after) <= std::abs(g));
-        const bool hiddenBy = (before * g < 0 && std::abs(before) > std::abs(g)) ||
-            (after * g < 0 && std::abs(after) > std::abs(g));
-        if (peak && hiddenBy)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 // Fills the line's support counts: a step supports the line where an edge pixel lies within one
 // pixel across it and its gradient points within about 25 degrees of the line's normal; it counts
-// as clear when a clear edge pixel does, and as hidden when no edge supports it but one there runs
-// across the line, or a stronger step the other way lies right beside it.
+// as clear when a clear edge pixel does, and as crossed when no edge supports it but one there runs
+// across the line.
 void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
 {
     float tMin, tMax;
@@ -256,7 +218,7 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
     l.rising.assign(size_t(count) + 1, 0);
     l.falling.assign(size_t(count) + 1, 0);
     l.clear.assign(size_t(count) + 1, 0);
-    l.hidden.assign(size_t(count) + 1, 0);
+    l.crossed.assign(size_t(count) + 1, 0);
     constexpr float cosLimit = 0.9f;
     for (int i = 0; i < count; ++i) {
         const cv::Point2f p = l.at(float(l.t0 + i));
@@ -282,8 +244,7 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
         l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (sign > 0 ? 1 : 0);
         l.falling[size_t(i) + 1] = l.falling[size_t(i)] + (sign < 0 ? 1 : 0);
         l.clear[size_t(i) + 1] = l.clear[size_t(i)] + (clear ? 1 : 0);
-        const bool hidden = sign == 0 && (across || besideOppositeStep(l, p, dx, dy));
-        l.hidden[size_t(i) + 1] = l.hidden[size_t(i)] + (hidden ? 1 : 0);
+        l.crossed[size_t(i) + 1] = l.crossed[size_t(i)] + (sign == 0 && across ? 1 : 0);
     }
 }
 

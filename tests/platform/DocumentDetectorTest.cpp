@@ -454,6 +454,29 @@ TEST(DocumentDetector, FindsSidesThatATableRunsUpTo)
     }
 }
 
+// Tables whose rules run up to the paper's sides on a light surface, at the search sizes where
+// they used to go wrong: the edge of each rule meeting a faint side takes the place of the side's
+// own edge there, and a table's outer rule a few pixels inside a side blurs into the paper beyond
+// it. The outline must still be the paper's, not end at a rule inside the page.
+TEST(DocumentDetector, FindsATablePagesSidesWhereItsRulesMeetThem)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t seed;
+        int searchSize;
+    };
+    const std::vector<Case> cases = {
+        {"rules-meeting-a-faint-side", 1112, 288},
+        {"rules-meeting-a-faint-side-on-grey", 1264, 320},
+        {"outer-rules-just-inside-both-sides", 1284, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectGeneratedPageFound(SceneClass::Rules, c.seed, 0.95, QStringLiteral("detector-table-sides-%1").arg(c.name),
+                                 c.searchSize);
+    }
+}
+
 // A long narrow strip whose long sides bow: each corner must be where the sides meet, not where a
 // straight line through a bowed side would put it (several pixels off); dark print close to a side
 // must not draw the side onto it.

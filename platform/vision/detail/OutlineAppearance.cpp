@@ -311,7 +311,11 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             // Where the side steps, the paper is the lighter side of the step.
             const bool step = difference(paperIn, out) >= stepNeeded(paperIn);
             stepped += step ? 1 : 0;
-            lighter += step && luminance(paperIn) >= luminance(out) - 6 ? 1 : 0;
+            // A rule printed just inside the side, blurred into the strip of paper beyond it, is
+            // darker than a light surface: the paper a little deeper in shows the side's way up.
+            const float lightest = std::max(
+                {luminance(paperIn), luminance(colourAt(bgr, p + n * (1.6f * reach))), luminance(deep)});
+            lighter += step && lightest >= luminance(out) - 6 ? 1 : 0;
         }
         if (border)
             continue;

@@ -1,5 +1,6 @@
 #include "platform/vision/detail/OutlineCandidates.h"
 
+#include <cmath>
 #include <utility>
 
 namespace plat::vision_detail {
@@ -37,6 +38,20 @@ LineTable::LineTable(std::vector<Line> found, int w, int h)
             along_[index(i, j)] = p.dot(lines_[size_t(i)].d);
             along_[index(j, i)] = p.dot(lines_[size_t(j)].d);
         }
+}
+
+bool brokenOnlyBriefly(const Line& l, float t1, float t2)
+{
+    constexpr float kLongestBreak = 0.15f; // of the length
+    const float longest = kLongestBreak * (t2 - t1);
+    float bareFrom = std::ceil(t1);
+    for (float t = bareFrom; t <= t2; t += 1.0f)
+        if (eitherWaySupport(l, t - 0.5f, t + 0.5f) + l.crossedLength(t - 0.5f, t + 0.5f) > 0) {
+            if (t - bareFrom > longest)
+                return false;
+            bareFrom = t + 1.0f;
+        }
+    return t2 - bareFrom <= longest;
 }
 
 std::array<bool, 4> LineTable::sidesOnFrame(const Candidate& c) const

@@ -45,6 +45,11 @@ inline float eitherWaySupport(const Line& l, float t1, float t2)
     return l.bothStepsSupport(t1, t2);
 }
 
+// Whether the line lies on edges between t1 < t2, or on edges running across it, with no stretch
+// of neither longer than a small share of that: rules meeting a page's side break it up here and
+// there, while a line only passing pieces of edges leaves whole stretches bare.
+bool brokenOnlyBriefly(const Line& l, float t1, float t2);
+
 struct Candidate {
     std::array<cv::Point2f, 4> corners; // round the outline
     std::array<int, 4> lines; // side i lies on lines[i], from corner i to corner i + 1

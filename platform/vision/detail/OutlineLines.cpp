@@ -317,7 +317,8 @@ Line makeLine(float rho, float theta)
 
 // Fills the line's support counts: a step supports the line where an edge pixel lies within one
 // pixel across it and its gradient points within about 25 degrees of the line's normal; it counts
-// as clear when a clear edge pixel does.
+// as clear when a clear edge pixel does, and as crossed when no edge supports it but one there runs
+// across the line.
 void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
 {
     float tMin, tMax;
@@ -328,18 +329,25 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
     l.rising.assign(size_t(count) + 1, 0);
     l.falling.assign(size_t(count) + 1, 0);
     l.clear.assign(size_t(count) + 1, 0);
+    l.crossed.assign(size_t(count) + 1, 0);
     constexpr float cosLimit = 0.9f;
     for (int i = 0; i < count; ++i) {
         const cv::Point2f p = l.at(float(l.t0 + i));
         int sign = 0;
         bool clear = false; // a clear edge among those that support the step
+        bool across = false; // an edge running across the line
         for (int k = -1; k <= 1 && !clear; ++k) {
             const int x = cvRound(p.x + l.n.x * float(k)), y = cvRound(p.y + l.n.y * float(k));
             if (x < 0 || y < 0 || x >= edges.cols || y >= edges.rows || !edges.at<uchar>(y, x))
                 continue;
             const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
             const float along = gx * l.n.x + gy * l.n.y;
-            if (along * along < cosLimit * cosLimit * (gx * gx + gy * gy) || (sign != 0 && (along > 0) != (sign > 0)))
+            if (along * along < cosLimit * cosLimit * (gx * gx + gy * gy)) {
+                const float lengthways = gx * l.d.x + gy * l.d.y;
+                across = across || lengthways * lengthways >= cosLimit * cosLimit * (gx * gx + gy * gy);
+                continue;
+            }
+            if (sign != 0 && (along > 0) != (sign > 0))
                 continue;
             sign = along > 0 ? 1 : -1;
             clear = edges.at<uchar>(y, x) == kClearEdge;
@@ -347,6 +355,7 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
         l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (sign > 0 ? 1 : 0);
         l.falling[size_t(i) + 1] = l.falling[size_t(i)] + (sign < 0 ? 1 : 0);
         l.clear[size_t(i) + 1] = l.clear[size_t(i)] + (clear ? 1 : 0);
+        l.crossed[size_t(i) + 1] = l.crossed[size_t(i)] + (sign == 0 && across ? 1 : 0);
     }
 }
 

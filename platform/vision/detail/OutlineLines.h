@@ -31,6 +31,9 @@ struct Line {
     std::vector<int> rising; // prefix counts
     std::vector<int> falling;
     std::vector<int> clear; // prefix counts of the steps on clear edges, either way up
+    // Prefix counts of the steps on no edge running the line's way but on one running across it:
+    // where a rule or a line of print meets or crosses the line, its own edge is lost in theirs.
+    std::vector<int> crossed;
     // A join's own steps of each direction, on edges running its way as any line's are (its rising
     // and falling count edges either way up, running any way).
     std::vector<int> ownRising, ownFalling;
@@ -64,6 +67,8 @@ struct Line {
     }
     // Supported length between t1 < t2 by clear edges alone.
     float clearSupport(float t1, float t2) const { return between(clear, t1, t2); }
+    // Length between t1 < t2 hidden by edges running across the line (see `crossed`).
+    float crossedLength(float t1, float t2) const { return between(crossed, t1, t2); }
 
 private:
     // int(std::ceil(t)) and int(std::floor(t)) for |t| < 2^31 (a float from 2^24 on is whole):

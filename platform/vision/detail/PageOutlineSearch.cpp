@@ -178,7 +178,11 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
         const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal) +
             (l.join ? 0.0f : darkerPaperWeight[size_t(s)] * l.stepSupport(t1 + inset, t2 - inset, !insideTowardsNormal));
         const float span = length - 2 * inset;
-        if (on < minSupport(l) * span)
+        // Where rules or lines of print meet the side, its own edge is lost in theirs: those
+        // stretches are not held against it, as long as it is broken only briefly.
+        if (on < minSupport(l) * span &&
+            (on + l.crossedLength(t1 + inset, t2 - inset) < minSupport(l) * span ||
+             !brokenOnlyBriefly(l, t1 + inset, t2 - inset)))
             return std::nullopt;
         ++realSides;
         clearSides += !l.weak && !l.join && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;

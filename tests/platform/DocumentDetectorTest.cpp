@@ -784,17 +784,19 @@ TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
     }
 }
 
-// A page on a table lit unevenly whose sides are all faint steps: along a stretch of one or two of
-// them the paper matches the table in brightness, so no side is whole, but the paper is lighter
-// than the table all round the rest of the outline. Searched after the contrast step the app runs
-// before every search.
+// A grey page on a grey table lit unevenly, its sides all faint steps. Along a stretch of one or two
+// of them the paper matches the table in brightness, so no side is whole, but the paper is lighter
+// than the table all round the rest of the outline; and where the paper is dimly lit, its step to
+// the table is fewer levels than the same step in full light. Searched after the contrast step the
+// app runs before every search.
 TEST(DocumentDetector, FindsAFaintPageLighterThanTheTableOnMostOfItsOutline)
 {
     struct Case {
         const char* name;
         std::uint32_t seed;
     };
-    const std::vector<Case> cases = {{"top and left side fading into the table", 1838}};
+    const std::vector<Case> cases = {{"top and left side fading into the table", 1838},
+                                     {"dimly lit paper a few levels above the table", 1706}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectGeneratedPageFound(SceneClass::LightSurface, c.seed, 0.95, QStringLiteral("detector-faint-outline-%1").arg(c.seed));

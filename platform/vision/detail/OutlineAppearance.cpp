@@ -17,6 +17,10 @@ constexpr float kStep = 12; // the least colour difference seen as a step across
 // than it has: a smaller step to it counts.
 constexpr float kClippedPaper = 244;
 constexpr float kClippedStep = 8;
+// The brightness of paper in full light. The paper's step to what it lies on is a difference in how
+// much of the light each sends back, and under dimmer light (grey paper, a table lit unevenly, a
+// shadow) the same difference shows as fewer levels.
+constexpr float kFullLight = 220;
 constexpr float kSameBelowStep = 2; // a difference this far below a step is the same surface
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 constexpr float kMuchLighter = 1.35f; // times the paper's brightness
@@ -172,10 +176,13 @@ bool lighterBeyondRim(const FarSamples& far, int realSides)
 }
 
 // The least colour difference between the paper just inside a side and what lies outside that is
-// seen as a step.
+// seen as a step: less where the paper is less lit than in full light, in proportion, but never less
+// than at clipped paper.
 float stepNeeded(const cv::Vec3f& paper)
 {
-    return std::min({paper[0], paper[1], paper[2]}) >= kClippedPaper ? kClippedStep : kStep;
+    if (std::min({paper[0], paper[1], paper[2]}) >= kClippedPaper)
+        return kClippedStep;
+    return std::clamp(kStep * luminance(paper) / kFullLight, kClippedStep, kStep);
 }
 
 // Whether a side steps from the paper to what lies outside on at least half its length, where the
@@ -187,7 +194,7 @@ bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, co
     int seen = 0;
     for (const auto& [in, out] : side)
         seen += (paperLike(in, values) || inkOn(in, values)) && luminance(out) < luminance(paper) &&
-                difference(paper, out) >= kStep
+                difference(paper, out) >= stepNeeded(paper)
             ? 1
             : 0;
     return seen * 2 >= int(side.size());

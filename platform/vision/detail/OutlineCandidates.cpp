@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace plat::vision_detail {
 
@@ -40,13 +41,30 @@ LineTable::LineTable(std::vector<Line> found, int w, int h)
         }
 }
 
+namespace {
+
+// Whether the whole step i (from the line's t0) is counted in `counts` (prefix counts; none
+// outside the steps measured).
+bool stepCounted(const std::vector<int>& counts, long i)
+{
+    return i >= 0 && i + 1 < long(counts.size()) && counts[size_t(i) + 1] > counts[size_t(i)];
+}
+
+} // namespace
+
 bool brokenOnlyBriefly(const Line& l, float t1, float t2)
 {
     constexpr float kLongestBreak = 0.15f; // of the length
     const float longest = kLongestBreak * (t2 - t1);
     float bareFrom = std::ceil(t1);
+    // The whole step at t on edges of either way up, a join's included, or on edges running
+    // across; the frame's sides have none of either.
+    const auto onSomeEdge = [&](float t) {
+        const long i = long(t) - l.t0;
+        return !l.border && (stepCounted(l.rising, i) || stepCounted(l.falling, i) || stepCounted(l.crossed, i));
+    };
     for (float t = bareFrom; t <= t2; t += 1.0f)
-        if (eitherWaySupport(l, t - 0.5f, t + 0.5f) + l.crossedLength(t - 0.5f, t + 0.5f) > 0) {
+        if (onSomeEdge(t)) {
             if (t - bareFrom > longest)
                 return false;
             bareFrom = t + 1.0f;

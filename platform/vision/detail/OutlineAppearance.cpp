@@ -65,14 +65,15 @@ float spread(const cv::Vec3f& v)
 struct PaperValues {
     explicit PaperValues(const cv::Vec3f& paper)
         : luminance(vision_detail::luminance(paper))
-        , saturation(vision_detail::saturation(paper))
         , spread(vision_detail::spread(paper))
     {
         const float sum = paper[0] + paper[1] + paper[2] + 30;
         for (int ch = 0; ch < 3; ++ch)
             share[size_t(ch)] = paper[ch] / sum;
+        // As saturation() works it out, from the shares just taken.
+        saturation = std::max({std::abs(share[0] - 1.0f / 3), std::abs(share[1] - 1.0f / 3), std::abs(share[2] - 1.0f / 3)});
     }
-    float luminance, saturation, spread;
+    float luminance, spread, saturation = 0;
     std::array<float, 3> share{}; // of each channel in the sum, as sameChromaticity takes it
 };
 
@@ -273,9 +274,15 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     const cv::Point2f centre = centreOf(corners);
     const float reach = std::max(2.5f, 0.012f * float(std::max(bgr.cols, bgr.rows)));
     constexpr int samples = 16;
-    std::array<std::vector<cv::Vec3f>, 4> inside;
-    std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
-    FarSamples far;
+    // A search judges a hundred candidates: the samples' lists keep their room from one to the next.
+    thread_local std::array<std::vector<cv::Vec3f>, 4> inside;
+    thread_local std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
+    thread_local FarSamples far;
+    for (int s = 0; s < 4; ++s) {
+        inside[size_t(s)].clear();
+        pairs[size_t(s)].clear();
+        far[size_t(s)].clear();
+    }
     int realSides = 0, lighterSides = 0, deepSamples = 0, deepPaper = 0;
     std::array<bool, 4> printHidden{};
     double contrastSum = 0;
@@ -284,9 +291,6 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         const cv::Point2f n = -outwardNormal(a, b, centre); // inwards
         const bool border = sideOnFrame[size_t(s)];
         int compared = 0, stepped = 0, lighter = 0;
-        inside[size_t(s)].reserve(samples);
-        pairs[size_t(s)].reserve(samples);
-        far[size_t(s)].reserve(samples);
         for (int i = 0; i < samples; ++i) {
             const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / samples);
             // Paper is lighter than print: where print comes close to the side, the lighter of
@@ -340,12 +344,13 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     if (deepPaper * 2 < deepSamples)
         return 0;
     for (int ch = 0; ch < 3; ++ch) {
-        std::vector<float> v;
-        v.reserve(4 * samples);
+        std::array<float, 4 * samples> v;
+        size_t count = 0;
         for (const auto& side : inside)
             for (const auto& in : side)
-                v.push_back(in[ch]);
-        paper[ch] = median(std::move(v));
+                v[count++] = in[ch];
+        std::nth_element(v.begin(), v.begin() + long(count / 2), v.begin() + long(count));
+        paper[ch] = v[count / 2];
     }
     const PaperValues paperValues(paper);
     for (int s = 0; s < 4; ++s)

@@ -412,6 +412,24 @@ TEST(DocumentDetector, FindsASideLyingAlongThePatternOfTheSurface)
     }
 }
 
+// Pages beside a surface darker than any lit paper (generated scenes): a strip of dark planks
+// between two of their seams, the page's side and the picture's edge; a table's shadow running up to
+// a grey page. The grain of the planks and the shadow's soft rim step by a few levels, and with the
+// smaller step asked of dimly lit paper the strip passed for a page, or the shadow for more paper.
+TEST(DocumentDetector, TakesThePageNotADarkSurfaceBesideIt)
+{
+    struct Case {
+        std::uint32_t seed;
+        int searchSize;
+    };
+    const std::vector<Case> cases = {{1882, 160}, {1809, 213}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("frame " + std::to_string(c.seed) + ", search size " + std::to_string(c.searchSize));
+        expectGeneratedPageFound(SceneClass::PrintedFrame, c.seed, 0.97,
+                                 QStringLiteral("detector-page-beside-dark-%1-%2").arg(c.seed).arg(c.searchSize), c.searchSize);
+    }
+}
+
 // A table ruled from edge to edge of a page on a surface of almost the paper's brightness: its
 // rules meet the paper's sides every few pixels of the reduced picture, and its outer rules run
 // along them, so that those sides are broken into short pieces and no line of their own. The page

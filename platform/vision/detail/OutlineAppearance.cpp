@@ -21,6 +21,10 @@ constexpr float kClippedStep = 8;
 // much of the light each sends back, and under dimmer light (grey paper, a table lit unevenly, a
 // shadow) the same difference shows as fewer levels.
 constexpr float kFullLight = 220;
+// Below this brightness a surface is darker than paper under any light a page is photographed in
+// (wood, a dark cloth): its own grain and weave step by as many levels as in full light, so it is
+// asked the full step.
+constexpr float kDimmestPaper = 128;
 constexpr float kSameBelowStep = 2; // a difference this far below a step is the same surface
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 constexpr float kMuchLighter = 1.35f; // times the paper's brightness
@@ -178,11 +182,13 @@ bool lighterBeyondRim(const FarSamples& far, int realSides)
 
 // The least colour difference between the paper just inside a side and what lies outside that is
 // seen as a step: less where the paper is less lit than in full light, in proportion, but never less
-// than at clipped paper.
+// than at clipped paper; the full step for a surface too dark to be lit paper.
 float stepNeeded(const cv::Vec3f& paper)
 {
     if (std::min({paper[0], paper[1], paper[2]}) >= kClippedPaper)
         return kClippedStep;
+    if (luminance(paper) < kDimmestPaper)
+        return kStep;
     return std::clamp(kStep * luminance(paper) / kFullLight, kClippedStep, kStep);
 }
 

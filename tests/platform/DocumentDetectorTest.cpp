@@ -873,6 +873,10 @@ TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
         {"slip and a stretch of desk", scenes::makeScene(SceneClass::NoPage, 3375).image},
         // A stretch of desk between a shadow's soft edge, a keyboard's and a slip's.
         {"desk up to a shadow's edge", scenes::makeScene(SceneClass::NoPage, 3344).image},
+        // Two slips joined by the sides of one, the even grey desk between them as dark as print.
+        {"two slips and the desk between", scenes::makeScene(SceneClass::NoPage, 2255).image},
+        // Checked cloth under a cast shadow, its plain dark bands as grey as print.
+        {"checked cloth in a shadow", scenes::makeScene(SceneClass::NoPage, 3048).image},
     };
     DocumentDetector detector;
     for (const auto& c : cases) {

@@ -136,6 +136,22 @@ bool looksLikeOutside(const cv::Vec3f& c, const std::array<std::vector<std::pair
     return false;
 }
 
+// Whether the picture round p is of one even colour c: a stretch of a surface. Print dark and grey
+// enough to pass for the desk beyond the sides is made of strokes and lines, and changes within a
+// few pixels.
+bool evenAround(const cv::Mat& bgr, cv::Point2f p, const cv::Vec3f& c)
+{
+    constexpr float kAround = 2; // pixels
+    constexpr float kEven = 12;
+    for (const cv::Point2f d :
+         {cv::Point2f(kAround, 0), cv::Point2f(-kAround, 0), cv::Point2f(0, kAround), cv::Point2f(0, -kAround)}) {
+        const cv::Point2f q = p + d;
+        if (!inPicture(q, bgr) || difference(colourAt(bgr, q), c) >= kEven)
+            return false;
+    }
+    return true;
+}
+
 // The colours a few pixels outside the quad's sides, where that lies within the picture.
 std::vector<cv::Vec3f> coloursJustOutside(const std::array<cv::Point2f, 4>& q, const cv::Mat& bgr)
 {
@@ -404,7 +420,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             const cv::Vec3f c = colourAt(bgr, p);
             if (paperLike(c, paperValues))
                 ++paperInside;
-            else if (!greyPrint(c, paperValues))
+            // Grey print passes for no surface, unless it is a stretch of one even colour of
+            // another hue than the paper's (the paper in shade keeps its hue).
+            else if (!greyPrint(c, paperValues) || (!sameChromaticity(c, paperValues) && evenAround(bgr, p, c)))
                 surfaceInside += looksLikeOutside(c, pairs) ? 1 : 0;
             lighterInside += muchLighter(c, paperValues) ? 1 : 0;
         }

@@ -70,6 +70,23 @@ void expectGeneratedPageFound(SceneClass sceneClass, std::uint32_t seed, double 
     EXPECT_GE(scenes::jaccard(seenCorners(found.first(), scene.image.height()), scene.visiblePage), least);
 }
 
+// A generated scene whose page is looked for at a search size.
+struct GeneratedCase {
+    const char* name;
+    SceneClass sceneClass;
+    std::uint32_t seed;
+    int searchSize = 213;
+};
+
+// Each case's page found as expectGeneratedPageFound asks, drawn as `drawing` and the case's name.
+void expectGeneratedPagesFound(const std::vector<GeneratedCase>& cases, double least, const QString& drawing)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(c.searchSize));
+        expectGeneratedPageFound(c.sceneClass, c.seed, least, drawing + QLatin1Char('-') + QLatin1String(c.name), c.searchSize);
+    }
+}
+
 // The placing of a sheet `paper` turned by `degrees` about its centre, put at `centre`.
 QTransform placedAt(QPointF centre, double degrees, const QRectF& paper)
 {
@@ -381,11 +398,8 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
 // page. The page ends where its sides do.
 TEST(DocumentDetector, EndsThePageWhereItsSidesEndNotAtAStrongerEdgeBeyond)
 {
-    for (const int searchSize : {160, 192}) {
-        SCOPED_TRACE("search size " + std::to_string(searchSize));
-        expectGeneratedPageFound(SceneClass::Desk, 1015, 0.97, QStringLiteral("detector-box-beyond-end-%1").arg(searchSize),
-                                 searchSize);
-    }
+    expectGeneratedPagesFound({{"160", SceneClass::Desk, 1015, 160}, {"192", SceneClass::Desk, 1015, 192}}, 0.97,
+                              QStringLiteral("detector-box-beyond-end"));
 }
 
 // Pages with a side lying nearly along the seams of planks or the stripes of a cloth (generated
@@ -393,23 +407,14 @@ TEST(DocumentDetector, EndsThePageWhereItsSidesEndNotAtAStrongerEdgeBeyond)
 // on across the whole picture, filled the room for lines of that direction.
 TEST(DocumentDetector, FindsASideLyingAlongThePatternOfTheSurface)
 {
-    struct Case {
-        SceneClass sceneClass;
-        std::uint32_t seed;
-        int searchSize;
-    };
-    const std::vector<Case> cases = {
-        {SceneClass::Wood, 1151, 256},
-        {SceneClass::Wood, 1248, 256},
-        {SceneClass::Wood, 1026, 192},
-        {SceneClass::Fabric, 1153, 192},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(scenes::className(c.sceneClass).toStdString() + " " + std::to_string(c.seed) + ", search size " +
-                     std::to_string(c.searchSize));
-        expectGeneratedPageFound(c.sceneClass, c.seed, 0.97,
-                                 QStringLiteral("detector-side-along-pattern-%1-%2").arg(c.seed).arg(c.searchSize), c.searchSize);
-    }
+    expectGeneratedPagesFound(
+        {
+            {"wood-1151", SceneClass::Wood, 1151, 256},
+            {"wood-1248", SceneClass::Wood, 1248, 256},
+            {"wood-1026", SceneClass::Wood, 1026, 192},
+            {"fabric-1153", SceneClass::Fabric, 1153, 192},
+        },
+        0.97, QStringLiteral("detector-side-along-pattern"));
 }
 
 // Pages beside a surface darker than any lit paper (generated scenes): a strip of dark planks
@@ -418,16 +423,12 @@ TEST(DocumentDetector, FindsASideLyingAlongThePatternOfTheSurface)
 // smaller step asked of dimly lit paper the strip passed for a page, or the shadow for more paper.
 TEST(DocumentDetector, TakesThePageNotADarkSurfaceBesideIt)
 {
-    struct Case {
-        std::uint32_t seed;
-        int searchSize;
-    };
-    const std::vector<Case> cases = {{1882, 160}, {1809, 213}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE("frame " + std::to_string(c.seed) + ", search size " + std::to_string(c.searchSize));
-        expectGeneratedPageFound(SceneClass::PrintedFrame, c.seed, 0.97,
-                                 QStringLiteral("detector-page-beside-dark-%1-%2").arg(c.seed).arg(c.searchSize), c.searchSize);
-    }
+    expectGeneratedPagesFound(
+        {
+            {"dark-planks-beside-the-page", SceneClass::PrintedFrame, 1882, 160},
+            {"a-shadow-beside-a-grey-page", SceneClass::PrintedFrame, 1809, 213},
+        },
+        0.97, QStringLiteral("detector-page-beside-dark"));
 }
 
 // A table ruled from edge to edge of a page on a surface of almost the paper's brightness: its
@@ -478,21 +479,13 @@ TEST(DocumentDetector, FindsSidesThatATableRunsUpTo)
 // it. The outline must still be the paper's, not end at a rule inside the page.
 TEST(DocumentDetector, FindsATablePagesSidesWhereItsRulesMeetThem)
 {
-    struct Case {
-        const char* name;
-        std::uint32_t seed;
-        int searchSize;
-    };
-    const std::vector<Case> cases = {
-        {"rules-meeting-a-faint-side", 1112, 288},
-        {"rules-meeting-a-faint-side-on-grey", 1264, 320},
-        {"outer-rules-just-inside-both-sides", 1284, 256},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectGeneratedPageFound(SceneClass::Rules, c.seed, 0.95, QStringLiteral("detector-table-sides-%1").arg(c.name),
-                                 c.searchSize);
-    }
+    expectGeneratedPagesFound(
+        {
+            {"rules-meeting-a-faint-side", SceneClass::Rules, 1112, 288},
+            {"rules-meeting-a-faint-side-on-grey", SceneClass::Rules, 1264, 320},
+            {"outer-rules-just-inside-both-sides", SceneClass::Rules, 1284, 256},
+        },
+        0.95, QStringLiteral("detector-table-sides"));
 }
 
 // A long narrow strip whose long sides bow: each corner must be where the sides meet, not where a
@@ -557,20 +550,12 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
 // a framed page whose end lies on a dark bar. The outline must be the paper's, not the print's.
 TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
 {
-    struct Case {
-        const char* name;
-        SceneClass sceneClass;
-        std::uint32_t seed;
-        int searchSize;
-    };
-    const std::vector<Case> cases = {
-        {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
-        {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectGeneratedPageFound(c.sceneClass, c.seed, 0.9, QStringLiteral("detector-print-close-%1").arg(c.name), c.searchSize);
-    }
+    expectGeneratedPagesFound(
+        {
+            {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
+            {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
+        },
+        0.9, QStringLiteral("detector-print-close"));
 }
 
 // A page ruled as a table on a cloth striped along its long sides: on a larger search picture the
@@ -791,15 +776,8 @@ TEST(DocumentDetector, FindsAWhitePageOnALightTableOfNearlyItsBrightness)
 // paper all along. Searched after the contrast step the app runs before every search.
 TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
 {
-    struct Case {
-        const char* name;
-        std::uint32_t seed;
-    };
-    const std::vector<Case> cases = {{"print along the ends", 1754}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectGeneratedPageFound(SceneClass::LightSurface, c.seed, 0.95, QStringLiteral("detector-faint-end-%1").arg(c.seed));
-    }
+    expectGeneratedPagesFound({{"print-along-the-ends", SceneClass::LightSurface, 1754}}, 0.95,
+                              QStringLiteral("detector-faint-end"));
 }
 
 // A grey page on a grey table lit unevenly, its sides all faint steps. Along a stretch of one or two
@@ -809,16 +787,12 @@ TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
 // app runs before every search.
 TEST(DocumentDetector, FindsAFaintPageLighterThanTheTableOnMostOfItsOutline)
 {
-    struct Case {
-        const char* name;
-        std::uint32_t seed;
-    };
-    const std::vector<Case> cases = {{"top and left side fading into the table", 1838},
-                                     {"dimly lit paper a few levels above the table", 1706}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectGeneratedPageFound(SceneClass::LightSurface, c.seed, 0.95, QStringLiteral("detector-faint-outline-%1").arg(c.seed));
-    }
+    expectGeneratedPagesFound(
+        {
+            {"top-and-left-side-fading-into-the-table", SceneClass::LightSurface, 1838},
+            {"dimly-lit-paper-a-few-levels-above-the-table", SceneClass::LightSurface, 1706},
+        },
+        0.95, QStringLiteral("detector-faint-outline"));
 }
 
 // Receipts whose sides offer less than a page's usually do: along one long side the table is
@@ -828,18 +802,12 @@ TEST(DocumentDetector, FindsAFaintPageLighterThanTheTableOnMostOfItsOutline)
 // stop at the print next to it).
 TEST(DocumentDetector, FindsAReceiptWithAWeakLongSideOrEnd)
 {
-    struct Case {
-        const char* name;
-        std::uint32_t seed;
-    };
-    const std::vector<Case> cases = {
-        {"table-lighter-than-the-paper-beside-one-long-side", 1059},
-        {"one-end-in-a-shadow", 1143},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        expectGeneratedPageFound(SceneClass::Receipt, c.seed, 0.9, QStringLiteral("detector-receipt-%1").arg(c.name));
-    }
+    expectGeneratedPagesFound(
+        {
+            {"table-lighter-than-the-paper-beside-one-long-side", SceneClass::Receipt, 1059},
+            {"one-end-in-a-shadow", SceneClass::Receipt, 1143},
+        },
+        0.9, QStringLiteral("detector-receipt"));
 }
 
 TEST(DocumentDetector, FindsNothingWhereThereIsNoPage)

@@ -488,6 +488,23 @@ TEST(DocumentDetector, FindsATablePagesSidesWhereItsRulesMeetThem)
         0.95, QStringLiteral("detector-table-sides"));
 }
 
+// Pages headed by a title over a dark band across the top (generated scenes), at the search sizes
+// where an edge of the band or of a rule under it was taken for the page's end: that print outlines
+// an inner rectangle with a stronger edge than the paper's, and the paper shows again beyond it up
+// to its own end, on a desk, a light table, a checked cloth and planks.
+TEST(DocumentDetector, TakesThePapersEndBeyondPrintAcrossTheTop)
+{
+    expectGeneratedPagesFound(
+        {
+            {"band-on-a-desk", SceneClass::Rules, 1422, 288},
+            {"band-in-a-shadow", SceneClass::Rules, 1442, 160},
+            {"band-on-a-light-table", SceneClass::Rules, 1059, 224},
+            {"band-on-a-checked-cloth", SceneClass::Rules, 1587, 256},
+            {"band-on-planks", SceneClass::Rules, 1597, 192},
+        },
+        0.95, QStringLiteral("detector-print-across-the-top"));
+}
+
 // A long narrow strip whose long sides bow: each corner must be where the sides meet, not where a
 // straight line through a bowed side would put it (several pixels off); dark print close to a side
 // must not draw the side onto it.

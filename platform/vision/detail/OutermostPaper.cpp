@@ -356,6 +356,63 @@ bool surfaceBeyondAnEnd(const LineTable& table, const Candidate& page, const Can
     return false;
 }
 
+// Whether the page's sides run on along the strip beyond each end of `page` (in the order of
+// `outer`) that `outer` has on another line (see sidesAlongBand).
+bool sidesAlongMovedEnds(const LineTable& table, const Candidate& page, const Candidate& outer, const cv::Mat& smooth)
+{
+    for (int s = 0; s < 4; ++s)
+        if (page.lines[size_t(s)] != outer.lines[size_t(s)] && !sidesAlongBand(table, page, outer, s, smooth))
+            return false;
+    return true;
+}
+
+// Whether the page's paper lies just inside each end of `outer` that `inner` (in its order) has on
+// another line: print across the page's end (a heading, a dark band under it, a table's top rule)
+// outlines an inner rectangle with a stronger edge than the paper's, and the paper shows again
+// beyond that print up to where it ends on the surface. Each such end of `outer` steps up from
+// what lies outside to that paper along most of it.
+bool paperInsideEnds(const Candidate& outer, const Candidate& inner, const cv::Mat& smooth, const cv::Vec3f& paper)
+{
+    constexpr int samples = 16;
+    constexpr float kStep = 12; // the least colour difference between the paper and the outside
+    constexpr float kOut = 2.5f; // pixels outside the end at which the surface is read
+    constexpr double kAlong = 0.6; // share of each end with the paper just inside it
+    constexpr float kMinWidth = 2; // pixels
+    const cv::Point2f centre = centreOf(outer.corners);
+    int moved = 0;
+    for (size_t s = 0; s < 4; ++s) {
+        if (outer.lines[s] == inner.lines[s])
+            continue;
+        ++moved;
+        const cv::Point2f a = outer.corners[s], b = outer.corners[(s + 1) % 4];
+        const cv::Point2f out = outwardNormal(a, b, centre);
+        // A strip wide enough to hold print (the corners' blur spans a pixel or two); the paper is
+        // read no deeper than halfway across it.
+        const float width = std::min((a - inner.corners[s]).dot(out), (b - inner.corners[(s + 1) % 4]).dot(out));
+        if (width < kMinWidth)
+            return false;
+        int seen = 0, onPaper = 0;
+        for (int i = 0; i < samples; ++i) {
+            const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples);
+            if (!inPicture(p + out * kOut, smooth))
+                continue;
+            ++seen;
+            const cv::Vec3f outside = colourAt(smooth, p + out * kOut);
+            // A heading printed close to the paper's end: the lightest of a few depths is the paper.
+            cv::Vec3f in = colourAt(smooth, p - out * 1.5f);
+            for (float depth = 2.5f; depth <= std::min(3.5f, 0.5f * width); depth += 1.0f) {
+                const cv::Vec3f deeper = colourAt(smooth, p - out * depth);
+                if (luminance(deeper) > luminance(in))
+                    in = deeper;
+            }
+            onPaper += paperLike(in, paper) && luminance(in) > luminance(outside) && difference(in, outside) >= kStep ? 1 : 0;
+        }
+        if (seen == 0 || double(onPaper) < kAlong * seen)
+            return false;
+    }
+    return moved > 0;
+}
+
 } // namespace
 
 const Candidate* endWhereSidesEnd(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
@@ -409,11 +466,24 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
             if (paperShareBetween(cand.corners, best->corners, smooth, best->paper, toFrame) >= kPaperBetween) {
                 outer = &cand;
                 outerOverBand = false;
-            } else if (cornersOnOutline(best->corners, cand.corners, slack) && evenBandBetween(cand.corners, best->corners) &&
-                       sidesOnEdgesBeyond(table, cand, best->corners) &&
-                       printedBandBetween(cand.corners, best->corners, smooth, best->paper)) {
-                outer = &cand;
-                outerOverBand = true;
+            } else if (cornersOnOutline(best->corners, cand.corners, slack) && evenBandBetween(cand.corners, best->corners)) {
+                // A band of one colour printed up to the paper's end, its outer edge held where it
+                // is (a band the page's sides do not run along on edges is left to the step over
+                // bands at the ends); or other print across the end with the paper beyond it, whose
+                // end is the paper's.
+                const bool onEdges = sidesOnEdgesBeyond(table, cand, best->corners);
+                const bool band = printedBandBetween(cand.corners, best->corners, smooth, best->paper);
+                if (onEdges && band) {
+                    outer = &cand;
+                    outerOverBand = true;
+                } else if (!band) {
+                    const Candidate aligned = inOrderOf(table, cand, *best);
+                    if ((onEdges || sidesAlongMovedEnds(table, aligned, cand, smooth)) &&
+                        paperInsideEnds(cand, aligned, smooth, best->paper)) {
+                        outer = &cand;
+                        outerOverBand = false;
+                    }
+                }
             }
         }
         if (!outer)

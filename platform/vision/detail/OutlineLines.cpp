@@ -433,12 +433,15 @@ void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
         }
         short* ox = dx.ptr<short>(y);
         short* oy = dy.ptr<short>(y);
+        // The choice written as selections between the three channels' values rather than an index
+        // into them, which the compiler vectorises.
         for (int x = 0; x < w; ++x) {
-            const int* m = &magnitude[size_t(3 * x)];
-            int best = m[1] > m[0] ? 1 : 0;
-            best = m[2] > m[best] ? 2 : best;
-            ox[x] = gx[size_t(3 * x + best)];
-            oy[x] = gy[size_t(3 * x + best)];
+            const size_t i = size_t(3 * x);
+            const int m0 = magnitude[i], m1 = magnitude[i + 1], m2 = magnitude[i + 2];
+            const bool first = !(m1 > m0); // channel 0 leads channel 1
+            const bool third = m2 > (first ? m0 : m1);
+            ox[x] = third ? gx[i + 2] : first ? gx[i] : gx[i + 1];
+            oy[x] = third ? gy[i + 2] : first ? gy[i] : gy[i + 1];
         }
     }
 }

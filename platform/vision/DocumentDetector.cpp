@@ -273,6 +273,40 @@ void blockMean(const quint16* acc, int factor, float perPixel, uchar* out)
     out[2] = uchar(float(red) * perPixel + 0.5f);
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// A block's sums of B, G, R, A (the low four 16-bit lanes; the rest is not to be read) from its row
+// of channel sums (see blockSums), up to kMaxPackedFactor: two pixels a load, then the two halves
+// added together.
+inline __m128i blockSumLanes(const quint16* acc, int factor)
+{
+    __m128i pairs = _mm_setzero_si128();
+    int k = 0;
+    for (; k + 2 <= factor; k += 2)
+        pairs = _mm_add_epi16(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + 4 * k)));
+    __m128i sums = _mm_add_epi16(pairs, _mm_srli_si128(pairs, 8));
+    if (k < factor)
+        sums = _mm_add_epi16(sums, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(acc + 4 * k)));
+    return sums;
+}
+
+// blockMean for two neighbouring blocks at once (up to kMaxPackedFactor), with the same operations
+// lane by lane: their eight channel sums turned into means together.
+void blockMeanPair(const quint16* acc, int factor, float perPixel, uchar* out)
+{
+    const __m128i both = _mm_unpacklo_epi64(blockSumLanes(acc, factor), blockSumLanes(acc + 4 * factor, factor));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 scale = _mm_set1_ps(perPixel), half = _mm_set1_ps(0.5f);
+    const __m128i first = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(both, zero)), scale), half));
+    const __m128i second = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(both, zero)), scale), half));
+    // Down to bytes: B, G, R, A of the first block, then of the second.
+    const auto bytes = static_cast<quint64>(_mm_cvtsi128_si64(_mm_packus_epi16(_mm_packs_epi32(first, second), zero)));
+    for (int c = 0; c < 3; ++c) {
+        out[c] = uchar(bytes >> (8 * c));
+        out[3 + c] = uchar(bytes >> (32 + 8 * c));
+    }
+}
+#endif
+
 // The picture (32-bit pixels) reduced by a whole factor, each pixel the mean of a factor × factor
 // block (a partial block at the right and bottom edges is left out), as 8-bit B, G, R. The rows
 // of a block are first added byte by byte (see sumRows), then the columns.
@@ -290,7 +324,13 @@ cv::Mat reducedBgr(const QImage& image, int factor)
         sumRows(block, rows.data(), bytes);
         uchar* o = out.ptr<uchar>(y);
         const quint16* acc = rows.data();
-        for (int x = 0; x < w; ++x, acc += 4 * factor)
+        int x = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+        if (factor <= kMaxPackedFactor)
+            for (; x + 2 <= w; x += 2, acc += 8 * factor)
+                blockMeanPair(acc, factor, perPixel, o + 3 * x);
+#endif
+        for (; x < w; ++x, acc += 4 * factor)
             blockMean(acc, factor, perPixel, o + 3 * x);
     }
     return out;

@@ -226,23 +226,18 @@ bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, co
 // Whether, along a side with the paper just inside for a good part of it, a stretch of the inside
 // is one even colour that is no paper: the desk seen beyond another side, or a paper of another
 // hue as light as this one. The side then joins two slips (or a slip and a shadow's edge) lying
-// apart; a page's paper goes on all along each side.
-bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, int s,
+// apart; a page's paper goes on all along each side. `isPaper` marks which of `inside` look like
+// the paper (paperLike), `paperCount` how many do.
+bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, const std::vector<char>& isPaper, int paperCount, int s,
                        const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs, const PaperValues& paper)
 {
     constexpr int kRun = 6; // samples; a finger over a side covers fewer
     constexpr float kEven = 16;
     const int n = int(inside.size());
-    std::vector<bool> isPaper(inside.size(), false);
-    int paperCount = 0;
-    for (int i = 0; i < n; ++i) {
-        isPaper[size_t(i)] = paperLike(inside[size_t(i)], paper);
-        paperCount += isPaper[size_t(i)] ? 1 : 0;
-    }
     if (paperCount < kRun)
         return false;
     for (int start = 0; start + kRun <= n; ++start) {
-        if (std::any_of(isPaper.begin() + start, isPaper.begin() + start + kRun, [](bool b) { return b; }))
+        if (std::any_of(isPaper.begin() + start, isPaper.begin() + start + kRun, [](char b) { return b != 0; }))
             continue;
         const cv::Vec3f first = inside[size_t(start)];
         bool even = true;
@@ -385,25 +380,28 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     for (int s = 0; s < 4; ++s) {
         int same = 0, surface = 0;
         for (const auto& [in, out] : pairs[size_t(s)]) {
-            same += paperLike(in, paperValues) &&
-                    difference(in, out) * dimmedBy(in, paperValues) < stepNeeded(in) - kSameBelowStep
-                ? 1
-                : 0;
-            surface += difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !paperLike(in, paperValues) ? 1 : 0;
+            const bool likePaper = paperLike(in, paperValues);
+            const float step = difference(in, out);
+            same += likePaper && step * dimmedBy(in, paperValues) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
+            surface += step < kStep && difference(in, paper) >= kNotPaper && !likePaper ? 1 : 0;
         }
         const int compared = int(pairs[size_t(s)].size());
         if (compared > 0 && (same * 10 >= compared * 4 || surface * 3 >= compared))
             return 0;
     }
     int even = 0, total = 0;
+    thread_local std::vector<char> isPaper;
     for (int s = 0; s < 4; ++s) {
         int sideEven = 0;
-        for (const auto& in : inside[size_t(s)])
-            sideEven += paperLike(in, paperValues) ? 1 : 0;
+        isPaper.clear();
+        for (const auto& in : inside[size_t(s)]) {
+            isPaper.push_back(paperLike(in, paperValues) ? 1 : 0);
+            sideEven += isPaper.back();
+        }
         // Along the frame's edge the page itself must go on.
         if (sideOnFrame[size_t(s)] && sideEven * 10 < int(inside[size_t(s)].size()) * 7)
             return 0;
-        if (!sideOnFrame[size_t(s)] && otherSurfaceAlong(inside[size_t(s)], s, pairs, paperValues))
+        if (!sideOnFrame[size_t(s)] && otherSurfaceAlong(inside[size_t(s)], isPaper, sideEven, s, pairs, paperValues))
             return 0;
         even += sideEven;
         total += int(inside[size_t(s)].size());

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/detail/SmallBlurs.h"
+#include "platform/vision/detail/ThinEdges.h"
 
 namespace plat::vision_detail {
 
@@ -136,17 +137,6 @@ bool stopsInside(const Line& l, int length)
     return float(beyond) <= kBeyond * float(steps - length);
 }
 
-// Whether any of `count` vote counts reaches `least`: a loop without early exit, which the compiler
-// vectorises, to pass over the many cells of the accumulator with few votes.
-template <typename Count>
-bool anyAtLeast(const Count* counts, int count, int least)
-{
-    Count most = 0;
-    for (int i = 0; i < count; ++i)
-        most = std::max(most, counts[i]);
-    return int(most) >= least;
-}
-
 // The Hough transform's directions, over the full turn, and how many bins either side of its
 // gradient's direction an edge pixel votes in.
 constexpr int kThetas = 360, kSpread = 5;
@@ -154,6 +144,47 @@ constexpr int kThetas = 360, kSpread = 5;
 struct HoughPeak {
     int votes, t, r;
 };
+
+// The direction bin of the full turn a gradient points into: the nearest of kThetas (kThetas at
+// the very end of the turn), from the library's atan2.
+int exactDirectionBin(float gx, float gy)
+{
+    float phi = std::atan2(gy, gx);
+    if (phi < 0)
+        phi += 2 * float(CV_PI);
+    return int(phi / (2 * float(CV_PI)) * kThetas + 0.5f);
+}
+
+// exactDirectionBin, without the library's atan2 wherever the bin is certain: the angle from a
+// polynomial within 2e-8 of the arc tangent on 0..1 (reflected into the other octants), worked out
+// in floats to within about 1e-6 of it, which is a ten-thousandth of a bin; where that lands within a
+// thousandth of a bin of the next, the exact form decides. Every edge pixel's direction is asked for.
+int directionBin(float gx, float gy)
+{
+    constexpr float kUnsure = 1e-3f; // of a bin, either side of a bin's border
+    const float ax = std::abs(gx), ay = std::abs(gy);
+    const float larger = std::max(ax, ay);
+    if (larger == 0)
+        return exactDirectionBin(gx, gy);
+    // Odd powers 1, 3, ..., 15 of the arc tangent's polynomial, summed from the highest down.
+    constexpr std::array<float, 8> kArcTangent = {0.9999993329f, -0.3332985605f, 0.1994653599f, -0.1390853351f,
+                                                  0.0964200441f, -0.0559098861f, 0.0218612288f, -0.0040540580f};
+    const float a = std::min(ax, ay) / larger, a2 = a * a;
+    float sum = kArcTangent[7];
+    for (size_t k = 7; k-- > 0;)
+        sum = kArcTangent[k] + a2 * sum;
+    float angle = a * sum;
+    if (ay > ax)
+        angle = 0.5f * float(CV_PI) - angle;
+    if (gx < 0)
+        angle = float(CV_PI) - angle;
+    if (gy < 0)
+        angle = 2 * float(CV_PI) - angle;
+    const float bins = angle * float(kThetas / (2 * CV_PI)) + 0.5f;
+    const int bin = int(bins);
+    const float within = bins - float(bin);
+    return within < kUnsure || within > 1 - kUnsure ? exactDirectionBin(gx, gy) : bin;
+}
 
 // The votes of the edge pixels, each for the lines across its gradient (see findLines), and the
 // cells of at least `least` votes that none of their eight neighbours beats. `Count` holds a cell's
@@ -176,6 +207,11 @@ std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const
         rowT[size_t(k + kSpread)] = size_t(t * rhos);
     }
     std::vector<Count> votes(size_t(kThetas * rhos), 0);
+    // Per run of kGroup cells of the table, whether a count in it has reached `least`: marked as
+    // the votes come in, so that the search for peaks passes over only those runs, not the whole
+    // table, almost all of whose cells get a few votes or none.
+    constexpr size_t kGroup = 16;
+    std::vector<uchar> reached((votes.size() + kGroup - 1) / kGroup, 0);
     for (int y = 0; y < edges.rows; ++y) {
         const uchar* e = edges.ptr<uchar>(y);
         const short* gx = dx.ptr<short>(y);
@@ -183,24 +219,23 @@ std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const
         for (int x = 0; x < edges.cols; ++x) {
             if (!e[x])
                 continue;
-            float phi = std::atan2(float(gy[x]), float(gx[x]));
-            if (phi < 0)
-                phi += 2 * float(CV_PI);
-            const int centre = int(phi / (2 * float(CV_PI)) * kThetas + 0.5f);
+            const int centre = directionBin(float(gx[x]), float(gy[x]));
             // Bins centre − kSpread .. centre + kSpread, at centre .. centre + 2 · kSpread here.
             for (int k = centre; k <= centre + 2 * kSpread; ++k) {
                 // Non-negative once shifted by maxRho, so truncation rounds down.
                 const int r = int(float(x) * cosT[size_t(k)] + float(y) * sinT[size_t(k)] + float(maxRho) + 0.5f);
-                ++votes[rowT[size_t(k)] + size_t(r)];
+                const size_t cell = rowT[size_t(k)] + size_t(r);
+                if (++votes[cell] == least)
+                    reached[cell / kGroup] = 1;
             }
         }
     }
     std::vector<HoughPeak> peaks;
-    constexpr int kBlock = 16; // cells checked at once for any vote count worth a look
+    constexpr int kBlock = int(kGroup); // cells of a row looked at once: they lie in at most two runs
     for (int t = 0; t < kThetas; ++t)
         for (int block = 1; block < rhos - 1; block += kBlock) {
             const int end = std::min(block + kBlock, rhos - 1);
-            if (end - block == kBlock && !anyAtLeast(&votes[size_t(t * rhos + block)], kBlock, least))
+            if (!reached[size_t(t * rhos + block) / kGroup] && !reached[size_t(t * rhos + end - 1) / kGroup])
                 continue;
             for (int r = block; r < end; ++r) {
                 const int v = votes[size_t(t * rhos + r)];
@@ -228,10 +263,10 @@ std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const
 // along, which noise seldom makes. A chain
 // takes in neighbouring steps that point the way its steps so far point on the whole, so that it
 // ends at a corner, and a page's two sides meeting there make two straight chains, not one bent one.
-void addLongChains(const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& edges)
+void addLongChains(const ThinSteps& thin, const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& edges)
 {
     cv::Mat steps;
-    cv::Canny(dx, dy, steps, 0.75 * low, 0.75 * low, false);
+    thin.edges(0.75 * low, 0.75 * low, steps);
     // The steps already on edges are not followed again.
     steps.setTo(0, edges);
     const int w = steps.cols, h = steps.rows;
@@ -291,12 +326,14 @@ void addLongChains(const cv::Mat& dx, const cv::Mat& dy, double low, cv::Mat& ed
 void edgeMap(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, cv::Mat& edges)
 {
     const auto [low, high] = edgeThresholds(dx, dy);
-    cv::Canny(dx, dy, edges, low, high, false);
+    // The faintest edges asked for are the long chains' (see addLongChains).
+    const ThinSteps thin(dx, dy, 0.75 * low);
+    thin.edges(low, high, edges);
     if (low >= kClearLow && high >= kClearHigh)
         return;
-    addLongChains(dx, dy, low, edges);
+    addLongChains(thin, dx, dy, low, edges);
     cv::Mat clear;
-    cv::Canny(dx, dy, clear, kClearLow, kClearHigh, false);
+    thin.edges(kClearLow, kClearHigh, clear);
     for (int y = 0; y < edges.rows; ++y) {
         uchar* e = edges.ptr<uchar>(y);
         const uchar* c = clear.ptr<uchar>(y);
@@ -396,12 +433,15 @@ void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy)
         }
         short* ox = dx.ptr<short>(y);
         short* oy = dy.ptr<short>(y);
+        // The choice written as selections between the three channels' values rather than an index
+        // into them, which the compiler vectorises.
         for (int x = 0; x < w; ++x) {
-            const int* m = &magnitude[size_t(3 * x)];
-            int best = m[1] > m[0] ? 1 : 0;
-            best = m[2] > m[best] ? 2 : best;
-            ox[x] = gx[size_t(3 * x + best)];
-            oy[x] = gy[size_t(3 * x + best)];
+            const size_t i = size_t(3 * x);
+            const int m0 = magnitude[i], m1 = magnitude[i + 1], m2 = magnitude[i + 2];
+            const bool first = !(m1 > m0); // channel 0 leads channel 1
+            const bool third = m2 > (first ? m0 : m1);
+            ox[x] = third ? gx[i + 2] : first ? gx[i] : gx[i + 1];
+            oy[x] = third ? gy[i + 2] : first ? gy[i] : gy[i + 1];
         }
     }
 }

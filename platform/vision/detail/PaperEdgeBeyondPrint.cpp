@@ -30,7 +30,9 @@ constexpr int kBeyondEdge = 4; // pixels beyond the paper's edge that show what 
 // The median of each channel over profile[first..last].
 cv::Vec3f channelMedian(const std::vector<cv::Vec3f>& profile, int first, int last)
 {
-    std::vector<float> values(size_t(last - first + 1));
+    // Asked a few times for each of a frame's hundreds of profiles: the room is kept.
+    thread_local std::vector<float> values;
+    values.resize(size_t(last - first + 1));
     cv::Vec3f out;
     for (int c = 0; c < 3; ++c) {
         for (int k = first; k <= last; ++k)
@@ -52,11 +54,18 @@ struct ProfileEdge {
 // page than paper).
 cv::Vec3f paperInside(const std::vector<cv::Vec3f>& profile, int insideEnd)
 {
-    std::vector<cv::Vec3f> inside(profile.begin(), profile.begin() + insideEnd);
+    // Each colour's brightness worked out once, not at every comparison.
+    struct Lit {
+        float luminance;
+        cv::Vec3f colour;
+    };
+    thread_local std::vector<Lit> inside;
+    inside.clear();
+    for (int k = 0; k < insideEnd; ++k)
+        inside.push_back({luminance(profile[size_t(k)]), profile[size_t(k)]});
     const auto lighter = inside.begin() + long(inside.size() * 3 / 4);
-    std::nth_element(inside.begin(), lighter, inside.end(),
-                     [](const cv::Vec3f& x, const cv::Vec3f& y) { return luminance(x) < luminance(y); });
-    return *lighter;
+    std::nth_element(inside.begin(), lighter, inside.end(), [](const Lit& x, const Lit& y) { return x.luminance < y.luminance; });
+    return lighter->colour;
 }
 
 // How far a colour may lie from the paper's and still be the paper.
@@ -80,7 +89,8 @@ std::optional<ProfileEdge> paperStretchEnd(const std::vector<cv::Vec3f>& profile
                                            float tolerance)
 {
     const int n = int(profile.size());
-    std::vector<char> isPaper(size_t(n), 0);
+    thread_local std::vector<char> isPaper;
+    isPaper.resize(size_t(n));
     for (int k = 0; k < n; ++k)
         isPaper[size_t(k)] = difference(profile[size_t(k)], paper) <= tolerance ? 1 : 0;
     // A single pixel unlike both its neighbours is noise.

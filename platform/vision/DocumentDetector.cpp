@@ -53,12 +53,13 @@ float offsetFrom(const cv::Vec4f& line, cv::Point2f p)
 // Locates the side a→b again on the full picture: along profiles across the side, the position of
 // the strongest step up towards the inside (towards `centre`: the search only takes sides with the
 // lighter paper inside, and print near the margin steps down from the paper); a robust line through
-// those positions. Steps further inwards than `inwardReach` are print along the edge, not the edge.
+// those positions. Steps further inwards than `inwardReach` are print along the edge, not the edge;
+// none is looked for further outwards than `outwardReach`.
 // Where the side bows (paper that curls, a receipt's curved edge), each end gets the line along
 // which the curve through the positions runs there, so that the corners stay where the sides meet.
 // False when too few positions were found.
 bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach, float inwardReach,
-                SideLines& side, int towardsInside = 1)
+                float outwardReach, SideLines& side, int towardsInside = 1)
 {
     cv::Point2f d = b - a;
     float len = std::hypot(d.x, d.y);
@@ -71,6 +72,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f 
     const int samples = std::clamp(int(len / 6), 12, 64);
     const int steps = std::max(2, int(std::ceil(reach)));
     const int inwardSteps = std::clamp(int(inwardReach), 1, steps);
+    const int outwardSteps = std::clamp(int(std::ceil(outwardReach)), 1, steps);
     std::vector<cv::Point2f> found;
     std::vector<int> strengths;
     std::vector<float> where; // along the side, 0..1
@@ -83,7 +85,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f 
             profile[k + steps + 1] = grey.value(cvRound(q.x), cvRound(q.y));
         }
         int bestK = 0, bestStep = -1;
-        for (int k = -steps; k <= inwardSteps; ++k) {
+        for (int k = -outwardSteps; k <= inwardSteps; ++k) {
             int step = towardsInside * (profile[k + steps + 2] - profile[k + steps]);
             if (step > bestStep) {
                 bestStep = step;
@@ -99,7 +101,7 @@ bool refineSide(const FullGrey& grey, cv::Point2f a, cv::Point2f b, cv::Point2f 
         };
         double l = stepAt(bestK - 1), c = bestStep, r = stepAt(bestK + 1);
         double denom = l - 2 * c + r;
-        double off = (std::abs(denom) > 1e-6 && bestK > -steps && bestK < inwardSteps)
+        double off = (std::abs(denom) > 1e-6 && bestK > -outwardSteps && bestK < inwardSteps)
             ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5)
             : 0.0;
         found.push_back(p + n * float(bestK + off));
@@ -342,6 +344,7 @@ cv::Mat reducedBgr(const QImage& image, int factor)
 struct OutlineAtPaperEdge {
     Quad corners;
     std::array<float, 4> clearInside{};
+    std::array<bool, 4> located{}; // the paper's end found on the full picture
 };
 
 OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const vision_detail::PageOutline& outline, const Quad& q, float reach)
@@ -360,6 +363,7 @@ OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const vision_detail::Pa
                 a = edge->a;
                 b = edge->b;
                 out.clearInside[i] = edge->clearInside;
+                out.located[i] = true;
             }
         }
         const cv::Point2f d = b - a;
@@ -367,9 +371,12 @@ OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const vision_detail::Pa
     }
     for (size_t i = 0; i < 4; ++i)
         if (!intersect(sides[(i + 3) % 4], sides[i], out.corners[i]))
-            return {q, {reach + 2, reach + 2, reach + 2, reach + 2}};
+            return {q, {reach + 2, reach + 2, reach + 2, reach + 2}, {}};
     return out;
 }
+
+// Pixels beyond a paper edge found on the full picture within which its side is located again.
+constexpr float kBeyondFoundEdge = 4;
 
 // Corners on the picture reduced by `factor`, at full size.
 Quad atFullSize(Quad q, int factor)
@@ -436,8 +443,12 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
         // A band printed across the page's end up to its edge leaves the paper's end stepping down
         // towards the inside where it lies on a lighter surface.
         const float inward = atPaperEdge.clearInside[size_t(i)] - 2;
-        refined = refineSide(fullGrey, a, b, centre, reach, inward, lines[size_t(i)]) ||
-            refineSide(fullGrey, a, b, centre, reach, inward, lines[size_t(i)], -1);
+        // Where the paper's end was found on the full picture, the side is looked for only a few
+        // pixels beyond it: a stronger step further out (another sheet, a shadow's rim) would
+        // otherwise be taken within the reach of a coarse reduction and not of a fine one.
+        const float outward = atPaperEdge.located[size_t(i)] ? kBeyondFoundEdge : reach;
+        refined = refineSide(fullGrey, a, b, centre, reach, inward, outward, lines[size_t(i)]) ||
+            refineSide(fullGrey, a, b, centre, reach, inward, outward, lines[size_t(i)], -1);
     }
     if (refined) {
         Quad r;

@@ -1008,3 +1008,17 @@ TEST(DocumentScenes, JaccardOfPolygons)
         EXPECT_NEAR(scenes::jaccard(c.b, c.a), c.expected, 1e-9);
     }
 }
+
+// Framed pages with another light sheet beyond part of a side (generated scenes): the profiles
+// across that part see the paper going on, or ending at the other sheet's far edge. The side must
+// still move out from the printed frame to the paper's edge the other profiles agree on, and not
+// tilt towards the other sheet's edge.
+TEST(DocumentDetector, TakesThePaperEdgeWhereAnotherSheetLiesBeyondPartOfIt)
+{
+    expectGeneratedPagesFound(
+        {
+            {"sheet-beyond-the-top-and-left", SceneClass::PrintedFrame, 1148, 160},
+            {"sheet-beyond-the-right", SceneClass::PrintedFrame, 1060, 256},
+        },
+        0.97, QStringLiteral("detector-sheet-beyond-part"));
+}

@@ -192,6 +192,43 @@ std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, 
     return afterStrip && (!found || found->edge < afterStrip->print) ? afterStrip : found;
 }
 
+constexpr float kFacingSide = 0.9f; // cosine: the paper's edge turned by at most 25° from the side
+constexpr float kAlongSide = 0.995f; // cosine: an edge beyond print runs along the print (within 6°)
+constexpr size_t kManyAgreeing = 6, kFewAgreeing = 4; // tenths of the profiles finding one edge
+
+// Of the points (where profiles across the side found the paper's end), those within `tolerance` of
+// the line through two of them that faces the side and has the most of them so near: the edge
+// most profiles agree on, not tilted by a few that reached another sheet or a shadow further out.
+std::vector<cv::Point2f> widestAgreement(const std::vector<cv::Point2f>& points, cv::Point2f n, float tolerance)
+{
+    std::vector<cv::Point2f> best, here;
+    float bestSpread = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+        for (size_t j = i + 1; j < points.size(); ++j) {
+            const cv::Point2f d = points[j] - points[i];
+            const float length = std::hypot(d.x, d.y);
+            if (length < 1)
+                continue;
+            const cv::Point2f normal(-d.y / length, d.x / length);
+            if (std::abs(normal.dot(n)) < kFacingSide)
+                continue;
+            here.clear();
+            float spread = 0;
+            for (const auto& p : points) {
+                const float off = std::abs((p - points[i]).dot(normal));
+                if (off <= tolerance) {
+                    here.push_back(p);
+                    spread += off;
+                }
+            }
+            if (here.size() > best.size() || (here.size() == best.size() && spread < bestSpread)) {
+                best.swap(here);
+                bestSpread = spread;
+            }
+        }
+    return best;
+}
+
 } // namespace
 
 std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
@@ -224,29 +261,35 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
         points.push_back(p + n * e->edge);
         clear.push_back(e->clearInside);
     }
-    if (points.size() * 10 < size_t(samples) * 6)
+    if (points.size() * 10 < size_t(samples) * kFewAgreeing)
         return std::nullopt;
-    cv::Vec4f line;
-    cv::fitLine(points, line, cv::DIST_HUBER, 0, 0.01, 0.01);
-    cv::Point2f lineNormal(-line[1], line[0]);
-    auto offset = [&](cv::Point2f p) { return (p - cv::Point2f(line[2], line[3])).dot(lineNormal); };
     // The profiles must agree on one straight edge.
     const float tolerance = 1.5f + 0.01f * across;
-    std::vector<float> clearOnLine;
-    std::vector<cv::Point2f> onLine;
-    for (size_t i = 0; i < points.size(); ++i)
-        if (std::abs(offset(points[i])) <= tolerance) {
-            clearOnLine.push_back(clear[i]);
-            onLine.push_back(points[i]);
-        }
-    // The edge through those alone: a few profiles that reached a sheet or a shadow further out
-    // still tilt a robust fit.
-    if (onLine.size() >= 2 && onLine.size() < points.size()) {
-        cv::fitLine(onLine, line, cv::DIST_L2, 0, 0.01, 0.01);
-        lineNormal = cv::Point2f(-line[1], line[0]);
-    }
+    const auto agreeing = widestAgreement(points, n, tolerance);
+    if (agreeing.size() < 2)
+        return std::nullopt;
+    cv::Vec4f line;
+    cv::fitLine(agreeing, line, cv::DIST_L2, 0, 0.01, 0.01);
+    const cv::Point2f lineNormal(-line[1], line[0]);
+    auto offset = [&](cv::Point2f p) { return (p - cv::Point2f(line[2], line[3])).dot(lineNormal); };
     const float facing = n.dot(lineNormal);
-    if (clearOnLine.size() * 10 < size_t(samples) * 6 || std::abs(facing) < 0.9f)
+    std::vector<float> clearOnLine;
+    size_t endingShort = 0; // profiles on which the paper ends before that edge
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float off = offset(points[i]);
+        if (std::abs(off) <= tolerance)
+            clearOnLine.push_back(clear[i]);
+        else if (off * facing < -tolerance)
+            ++endingShort;
+    }
+    // Where another sheet of the paper's colour lies beyond part of the side, the profiles there see
+    // the paper going on, or ending at that sheet's far edge: they do not speak against the edge.
+    // Fewer profiles then do, when hardly any sees the paper end before the edge and the edge runs
+    // along the print.
+    const bool agreed = clearOnLine.size() * 10 >= size_t(samples) * kManyAgreeing ||
+        (clearOnLine.size() * 10 >= size_t(samples) * kFewAgreeing && endingShort * 10 <= size_t(samples) &&
+         std::abs(facing) >= kAlongSide);
+    if (!agreed || std::abs(facing) < kFacingSide)
         return std::nullopt;
     // The side's ends moved across it onto that edge; inwards only onto the paper's own edge from a
     // side with a band all along its inside (the search's picture may blur a thin strip of paper

@@ -417,6 +417,31 @@ TEST(DocumentDetector, FindsASideLyingAlongThePatternOfTheSurface)
         0.97, QStringLiteral("detector-side-along-pattern"));
 }
 
+// Pages on planks at the smallest search size, two of their sides along the seams (generated
+// scenes): the seams' long lines, joined near the picture's edges, make far more quads that score
+// higher on edges than the page, and are all turned down. The page is still judged among the
+// quads after them, while a piece of checked cloth, whose sides run on along its stripes or cross
+// them on scattered edges, is not.
+TEST(DocumentDetector, FindsAPageBehindThePatternsOwnQuads)
+{
+    expectGeneratedPagesFound(
+        {
+            {"finger-1019", SceneClass::Finger, 1019, 160},
+            {"finger-1191", SceneClass::Finger, 1191, 160},
+        },
+        0.97, QStringLiteral("detector-page-behind-pattern"));
+    for (const std::uint32_t seed : {2413u, 2075u}) {
+        SCOPED_TRACE("checked cloth " + std::to_string(seed));
+        auto cloth = scenes::makeScene(SceneClass::NoPage, seed);
+        plat::ColorControls contrast;
+        contrast.contrast = 1.1;
+        cloth.image = contrast.apply(cloth.image);
+        const auto found = DocumentDetector().featuresInImage(cloth.image);
+        saveOutlined(cloth, found, QStringLiteral("detector-page-behind-pattern-cloth-%1").arg(seed));
+        EXPECT_TRUE(found.isEmpty());
+    }
+}
+
 // Pages beside a surface darker than any lit paper (generated scenes): a strip of dark planks
 // between two of their seams, the page's side and the picture's edge; a table's shadow running up to
 // a grey page. The grain of the planks and the shadow's soft rim step by a few levels, and with the

@@ -30,7 +30,8 @@ namespace {
 
 constexpr double kMinAreaShare = 0.06; // of the frame
 constexpr double kMaxAreaShare = 0.97;
-constexpr int kJudged = 100; // candidates judged by appearance
+constexpr int kJudged = 100; // candidates judged by appearance at a time
+constexpr int kJudgedBatches = 3; // at most, while every one judged is turned down
 constexpr int kMinClearSides = 2; // sides on clear edges (the others may be on faint ones)
 // The least share of each of its four sides on edges of a page that stands out on none clearly.
 constexpr float kFaintOutlineSupport = 0.85f;
@@ -398,6 +399,49 @@ bool cutAcross(const LineTable& table, const Candidate& cand, float minReach, co
     return false;
 }
 
+// Whether at least two sides of the candidate lie on edges nearly all along and stop at both of
+// their corners (see stopsAtBothEnds): a page lying along a pattern's lines (planks, stripes) has
+// the sides along them run on, but its other sides are whole edges ending at its corners, while the
+// sides of a piece of a checked pattern run on along its stripes or cross them on scattered edges.
+bool sidesStop(const LineTable& table, const Candidate& cand)
+{
+    int stopping = 0;
+    for (int s = 0; s < 4; ++s) {
+        const Line& l = table.line(cand.lines[size_t(s)]);
+        if (l.border)
+            continue;
+        const auto [t1, t2] = sideSpan(cand, l, s);
+        const float inset = 0.04f * (t2 - t1);
+        stopping += stopsAtBothEnds(l, t1, t2) &&
+                eitherWaySupport(l, t1 + inset, t2 - inset) >= kFaintOutlineSupport * (t2 - t1 - 2 * inset)
+            ? 1
+            : 0;
+    }
+    return stopping >= 2;
+}
+
+// Scores the best kJudged candidates by edges from `first` on by their appearance; with
+// `onlyStopping`, of those whose sides stop at their corners alone (sidesStop). Returns the end of
+// those judged so far.
+size_t judgeNext(const LineTable& table, std::vector<Candidate>& candidates, size_t first, const cv::Mat& smooth,
+                 bool onlyStopping)
+{
+    const auto rest = onlyStopping ? std::partition(candidates.begin() + long(first), candidates.end(),
+                                                    [&](const Candidate& c) { return sidesStop(table, c); })
+                                   : candidates.end();
+    const size_t end = std::min(first + size_t(kJudged), size_t(rest - candidates.begin()));
+    std::partial_sort(candidates.begin() + long(first), candidates.begin() + long(end), rest,
+                      [](const Candidate& x, const Candidate& y) { return x.edgeScore > y.edgeScore; });
+    const int w = smooth.cols, h = smooth.rows;
+    for (size_t i = first; i < end; ++i) {
+        Candidate& cand = candidates[i];
+        if (cutAcross(table, cand, 0.04f * float(std::max(w, h)), smooth))
+            continue;
+        cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
+    }
+    return end;
+}
+
 // Whether a candidate is a piece of a repeating pattern, or else rejected by the caller's check.
 bool rejectedLast(const LineTable& table, const Candidate& cand, const cv::Mat& smooth, const OutlineCheck& rejects)
 {
@@ -490,22 +534,21 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const Outline
     const LineTable table(std::move(found), w, h);
 
     std::vector<Candidate> candidates = edgeCandidates(table, w, h);
-    const size_t judged = std::min<size_t>(kJudged, candidates.size());
-    std::partial_sort(candidates.begin(), candidates.begin() + long(judged), candidates.end(),
-                      [](const Candidate& x, const Candidate& y) { return x.edgeScore > y.edgeScore; });
     // What lies along and inside the candidates is read from a smoothed copy.
     cv::Mat smooth;
     boxBlur3x3(bgr, smooth);
-    for (size_t i = 0; i < judged; ++i) {
-        Candidate& cand = candidates[i];
-        if (cutAcross(table, cand, 0.04f * float(std::max(w, h)), smooth))
-            continue;
-        cand.score = cand.edgeScore * judgeAppearance(cand.corners, table.sidesOnFrame(cand), smooth, cand.paper);
-    }
+    size_t judged = judgeNext(table, candidates, 0, smooth, false);
     // A piece of a repeating pattern, or an outline the caller's check rejects, can look like a page
     // by all of the above. That is asked last, and only of the best, in turn, and of the outline
     // found round it.
     const Candidate* best = bestNotRejected(table, candidates, judged, smooth, rejects);
+    // A surface's pattern (planks, stripes) makes many long quads that outscore a page on edges and
+    // are all turned down: the page lies among the next ones, whose sides stop at its corners where
+    // the pattern's run on.
+    for (int batch = 1; !best && batch < kJudgedBatches && judged < candidates.size(); ++batch) {
+        judged = judgeNext(table, candidates, judged, smooth, true);
+        best = bestNotRejected(table, candidates, judged, smooth, rejects);
+    }
     if (!best)
         return std::nullopt;
     // An edge beyond the page's end that the page's sides are taken on to can outscore that end.

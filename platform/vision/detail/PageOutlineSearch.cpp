@@ -352,7 +352,7 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
     SidesAcross sidesAcross(table, crossingBoth);
     for (int a = 0; a < n; ++a) {
         for (int b = a + 1; b < n; ++b) {
-            if (table.cosAngle(a, b) <= 0.866f || (table.line(a).border && table.line(b).border))
+            if (table.cosAngle(a, b) <= kParallelPair || (table.line(a).border && table.line(b).border))
                 continue;
             crossingBoth.clear();
             crossingAt.forEachCrossingBoth(a, b, [&](int k) {
@@ -380,7 +380,7 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                     if (borders > 1 || (borders > 0 && (abcClosedOnly || table.closesOnlyInside(e))))
                         continue;
                     // Lines a and b must be joined by edges between c and e too.
-                    if (table.cosAngle(c, e) <= 0.866f || !table.connects(a, c, e) || !table.connects(b, c, e))
+                    if (table.cosAngle(c, e) <= kParallelPair || !table.connects(a, c, e) || !table.connects(b, c, e))
                         continue;
                     if (auto cand = edgeCandidate(table, a, b, crossingBoth, ci, ei, sidesAcross, w, h))
                         candidates.push_back(*cand);

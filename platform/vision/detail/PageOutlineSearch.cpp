@@ -229,10 +229,53 @@ private:
     std::vector<SideTerms> terms_;
 };
 
+// The sides on the first line of the pairs, a, between two lines c < e across it, for either way
+// the inside lies, with steps down towards the inside at kDarkerPaperWeight: the same two lines
+// cross a and each of the lines parallel to it. Each is worked out when first asked for a.
+class SidesAlong {
+public:
+    explicit SidesAlong(const LineTable& table)
+        : table_(table)
+        , n_(size_t(table.size()))
+        , asked_(2 * n_ * n_)
+    {
+    }
+
+    // Forgets the sides known, for the pairs with line a first.
+    void reset(int a)
+    {
+        a_ = a;
+        terms_.clear();
+    }
+
+    const SideTerms& side(int c, int e, bool insideTowardsNormal)
+    {
+        Asked& asked = asked_[2 * (size_t(c) * n_ + size_t(e)) + (insideTowardsNormal ? 1 : 0)];
+        if (asked.by != a_) {
+            const Line& l = table_.line(a_);
+            const float t1 = table_.crossing(a_, c).dot(l.d), t2 = table_.crossing(a_, e).dot(l.d);
+            asked = {a_, int(terms_.size())};
+            terms_.push_back(sideTerms(l, std::min(t1, t2), std::max(t1, t2), insideTowardsNormal, kDarkerPaperWeight));
+        }
+        return terms_[size_t(asked.slot)];
+    }
+
+private:
+    struct Asked {
+        int by = -1; // the line a the side was worked out for
+        int slot = 0;
+    };
+    const LineTable& table_;
+    size_t n_;
+    int a_ = 0;
+    std::vector<Asked> asked_;
+    std::vector<SideTerms> terms_;
+};
+
 // The quad on lines a and b (roughly parallel) and c = across[ci] and e = across[ei] (crossing
 // both), scored by its edges; nothing when it cannot be a page's outline in a w × h picture.
 std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, const std::vector<int>& across, size_t ci, size_t ei,
-                                       SidesAcross& sidesAcross, int w, int h)
+                                       SidesAcross& sidesAcross, SidesAlong& sidesAlong, int w, int h)
 {
     const int c = across[ci], e = across[ei];
     Candidate cand;
@@ -265,6 +308,8 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, con
         const bool insideTowardsNormal = l.n.dot(centre) > l.rho;
         if (s % 2 == 1 && darkerPaperWeight[size_t(s)] == kDarkerPaperWeight) {
             sides[size_t(s)] = sidesAcross.side(s == 1 ? ei : ci, insideTowardsNormal);
+        } else if (s == 0 && darkerPaperWeight[0] == kDarkerPaperWeight) {
+            sides[0] = sidesAlong.side(c, e, insideTowardsNormal);
         } else {
             const auto [t1, t2] = sideSpan(cand, l, s);
             sides[size_t(s)] = sideTerms(l, t1, t2, insideTowardsNormal, darkerPaperWeight[size_t(s)]);
@@ -350,7 +395,9 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
     std::vector<Candidate> candidates;
     std::vector<int> crossingBoth;
     SidesAcross sidesAcross(table, crossingBoth);
+    SidesAlong sidesAlong(table);
     for (int a = 0; a < n; ++a) {
+        sidesAlong.reset(a);
         for (int b = a + 1; b < n; ++b) {
             if (table.cosAngle(a, b) <= kParallelPair || (table.line(a).border && table.line(b).border))
                 continue;
@@ -382,7 +429,7 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                     // Lines a and b must be joined by edges between c and e too.
                     if (table.cosAngle(c, e) <= kParallelPair || !table.connects(a, c, e) || !table.connects(b, c, e))
                         continue;
-                    if (auto cand = edgeCandidate(table, a, b, crossingBoth, ci, ei, sidesAcross, w, h))
+                    if (auto cand = edgeCandidate(table, a, b, crossingBoth, ci, ei, sidesAcross, sidesAlong, w, h))
                         candidates.push_back(*cand);
                 }
             }

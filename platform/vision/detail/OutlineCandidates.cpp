@@ -25,10 +25,15 @@ LineTable::LineTable(std::vector<Line> found, int w, int h)
     crosses_.assign(size_t(n_ * n_), 0);
     cosines_.resize(size_t(n_ * n_));
     along_.assign(size_t(n_ * n_), 0.0f);
-    connected_.assign(size_t(n_) * size_t(n_) * size_t(n_), -1);
     for (int i = 0; i < n_; ++i)
         for (int j = 0; j < n_; ++j)
             cosines_[index(i, j)] = std::abs(lines_[size_t(i)].n.dot(lines_[size_t(j)].n));
+    parallelPair_.assign(size_t(n_ * n_), -1);
+    for (int i = 0; i < n_; ++i)
+        for (int j = i + 1; j < n_; ++j)
+            if (cosines_[index(i, j)] > kParallelPair)
+                parallelPair_[index(i, j)] = pairs_++;
+    connected_.assign(size_t(n_) * size_t(pairs_), -1);
     for (int i = 0; i < n_; ++i)
         for (int j = i + 1; j < n_; ++j) {
             cv::Point2f p;

@@ -17,6 +17,8 @@ namespace plat::vision_detail {
 
 inline constexpr float kMinSideSupport = 0.5f; // share of a side on edges
 inline constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
+// The least |cos| of the angle between two lines taken for a page's opposite sides.
+inline constexpr float kParallelPair = 0.866f;
 
 // The least share of a side on edges; a side through where two others stop needs less: print
 // meeting the paper's edge breaks it up.
@@ -78,10 +80,14 @@ public:
     cv::Point2f crossing(int i, int j) const { return crossing_[index(i, j)]; }
     // Whether line k, between where lines i and j cross it, lies on edges for at least the least
     // share a side needs (the frame's sides always do). The enumeration of candidates asks this of
-    // the same three lines many times over: each answer is worked out once.
+    // the same three lines many times over, always with i and j roughly parallel (see
+    // kParallelPair): each of those answers is worked out once.
     bool connects(int k, int i, int j) const
     {
-        signed char& known = connected_[(size_t(k) * size_t(n_) + size_t(std::min(i, j))) * size_t(n_) + size_t(std::max(i, j))];
+        const int pair = parallelPair_[index(std::min(i, j), std::max(i, j))];
+        if (pair < 0)
+            return onEdgesBetween(k, i, j);
+        signed char& known = connected_[size_t(k) * size_t(pairs_) + size_t(pair)];
         if (known < 0)
             known = onEdgesBetween(k, i, j) ? 1 : 0;
         return known != 0;
@@ -103,7 +109,9 @@ private:
     std::vector<char> crosses_;
     std::vector<float> cosines_;
     std::vector<float> along_; // where line j crosses line i, as a position along line i
-    mutable std::vector<signed char> connected_; // connects(k, i, j) by k, then i < j; -1 until asked
+    std::vector<int> parallelPair_; // by i < j: the pair's number where they are roughly parallel, else -1
+    int pairs_ = 0;
+    mutable std::vector<signed char> connected_; // connects(k, i, j) by k, then the pair i, j; -1 until asked
 };
 
 } // namespace plat::vision_detail

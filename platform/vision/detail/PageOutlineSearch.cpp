@@ -134,10 +134,151 @@ std::array<float, 4> darkerPaperWeights(const LineTable& table, const Candidate&
     return weights;
 }
 
-// The quad on lines a and b (roughly parallel) and c and e (crossing both), scored by its edges;
-// nothing when it cannot be a page's outline in a w × h picture.
-std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int c, int e, int w, int h)
+// What one side of a candidate, on line l from t1 to t2 > t1 along it, adds to the candidate's
+// tests and edge score (see edgeCandidate), with its steps down towards the inside weighed by
+// `darkerPaperWeight`.
+struct SideTerms {
+    bool fails = false; // too little of it on edges for a side
+    bool clear = false; // on clear edges
+    bool whole = false; // on edges nearly all along
+    bool runsOn = false; // the same step goes on beyond both of its ends
+    float up = 0; // on steps up towards the inside
+    float span = 0;
+    float gain = 0; // on edges, less the length off them
+    float beyond = 0; // on edges beyond its ends
+};
+
+SideTerms sideTerms(const Line& l, float t1, float t2, bool insideTowardsNormal, float darkerPaperWeight)
 {
+    SideTerms side;
+    const float length = t2 - t1;
+    const float inset = 0.04f * length;
+    // Paper is mostly lighter than what it lies on: steps up towards the inside count in full.
+    // On a light table a stretch of a side may step down instead (the table lit more brightly
+    // there); those steps count at half weight, so that a side stepping the other way all
+    // along must lie on edges nearly everywhere to count. A join counts either way up already.
+    const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal) +
+        (l.join ? 0.0f : darkerPaperWeight * l.stepSupport(t1 + inset, t2 - inset, !insideTowardsNormal));
+    const float span = length - 2 * inset;
+    // Where rules or lines of print meet the side, its own edge is lost in theirs: those
+    // stretches are not held against it, as long as it is broken only briefly.
+    if (on < minSupport(l) * span &&
+        (on + l.crossedLength(t1 + inset, t2 - inset) < minSupport(l) * span || !brokenOnlyBriefly(l, t1 + inset, t2 - inset))) {
+        side.fails = true;
+        return side;
+    }
+    side.clear = !l.weak && !l.join && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span;
+    // A join lying on its own steps up towards the inside nearly all along is as whole a side
+    // as a line of its own: the parallel lines of print beside a page's end can take up the
+    // room for lines of that direction before the end gets in.
+    side.whole = !l.weak && on >= kFaintOutlineSupport * span &&
+        (!l.join || l.ownStepSupport(t1 + inset, t2 - inset, insideTowardsNormal) >= kFaintOutlineSupport * span);
+    // A join's steps count either way up: none of them is taken for a step up here.
+    side.up = l.join ? 0.0f : l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal);
+    side.span = span;
+    side.gain = on - (span - on);
+    // A page's side ends at its corners; a line that runs on beyond both ends with the same
+    // step is a pattern of the surface (stripes, planks, a table's rules). The grain of a
+    // table lying nearly along a page's side lends it edges of either step, not this one.
+    const float reachOut = 0.15f * length;
+    side.beyond = l.support(t1 - reachOut, t1 - 0.5f * inset) + l.support(t2 + 0.5f * inset, t2 + reachOut);
+    const float farOut = 0.4f * length;
+    side.runsOn = l.stepSupport(t1 - farOut, t1 - inset, insideTowardsNormal) > 0.35f * farOut &&
+        l.stepSupport(t2 + inset, t2 + farOut, insideTowardsNormal) > 0.35f * farOut;
+    return side;
+}
+
+// The sides on the lines crossing both of a pair (a, b), between the two, for either way the inside
+// lies, with steps down towards the inside at kDarkerPaperWeight: the enumeration makes many quads
+// with the same pair and the same line across it. Each is worked out when first asked.
+class SidesAcross {
+public:
+    SidesAcross(const LineTable& table, const std::vector<int>& across)
+        : table_(table)
+        , across_(across)
+    {
+    }
+
+    // Forgets the sides known, for the pair (a, b) and the lines now across it.
+    void reset(int a, int b)
+    {
+        a_ = a;
+        b_ = b;
+        known_.assign(2 * across_.size(), 0);
+        terms_.resize(2 * across_.size());
+    }
+
+    // The side on line across[i].
+    const SideTerms& side(size_t i, bool insideTowardsNormal)
+    {
+        const size_t slot = 2 * i + (insideTowardsNormal ? 1 : 0);
+        if (!known_[slot]) {
+            const int k = across_[i];
+            const Line& l = table_.line(k);
+            const float t1 = table_.crossing(a_, k).dot(l.d), t2 = table_.crossing(b_, k).dot(l.d);
+            terms_[slot] = sideTerms(l, std::min(t1, t2), std::max(t1, t2), insideTowardsNormal, kDarkerPaperWeight);
+            known_[slot] = 1;
+        }
+        return terms_[slot];
+    }
+
+private:
+    const LineTable& table_;
+    const std::vector<int>& across_;
+    int a_ = 0, b_ = 0;
+    std::vector<char> known_;
+    std::vector<SideTerms> terms_;
+};
+
+// The sides on the first line of the pairs, a, between two lines c < e across it, for either way
+// the inside lies, with steps down towards the inside at kDarkerPaperWeight: the same two lines
+// cross a and each of the lines parallel to it. Each is worked out when first asked for a.
+class SidesAlong {
+public:
+    explicit SidesAlong(const LineTable& table)
+        : table_(table)
+        , n_(size_t(table.size()))
+        , asked_(2 * n_ * n_)
+    {
+    }
+
+    // Forgets the sides known, for the pairs with line a first.
+    void reset(int a)
+    {
+        a_ = a;
+        terms_.clear();
+    }
+
+    const SideTerms& side(int c, int e, bool insideTowardsNormal)
+    {
+        Asked& asked = asked_[2 * (size_t(c) * n_ + size_t(e)) + (insideTowardsNormal ? 1 : 0)];
+        if (asked.by != a_) {
+            const Line& l = table_.line(a_);
+            const float t1 = table_.crossing(a_, c).dot(l.d), t2 = table_.crossing(a_, e).dot(l.d);
+            asked = {a_, int(terms_.size())};
+            terms_.push_back(sideTerms(l, std::min(t1, t2), std::max(t1, t2), insideTowardsNormal, kDarkerPaperWeight));
+        }
+        return terms_[size_t(asked.slot)];
+    }
+
+private:
+    struct Asked {
+        int by = -1; // the line a the side was worked out for
+        int slot = 0;
+    };
+    const LineTable& table_;
+    size_t n_;
+    int a_ = 0;
+    std::vector<Asked> asked_;
+    std::vector<SideTerms> terms_;
+};
+
+// The quad on lines a and b (roughly parallel) and c = across[ci] and e = across[ei] (crossing
+// both), scored by its edges; nothing when it cannot be a page's outline in a w × h picture.
+std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, const std::vector<int>& across, size_t ci, size_t ei,
+                                       SidesAcross& sidesAcross, SidesAlong& sidesAlong, int w, int h)
+{
+    const int c = across[ci], e = across[ei];
     Candidate cand;
     cand.corners = {table.crossing(a, c), table.crossing(a, e), table.crossing(b, e), table.crossing(b, c)};
     cand.lines = {a, e, b, c};
@@ -157,57 +298,41 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, int
     if (std::min(width, height) < 0.2f * std::max(width, height))
         return std::nullopt;
 
-    double score = 0;
-    int runsOn = 0, realSides = 0, clearSides = 0, wholeSides = 0;
-    float upAll = 0, spanAll = 0; // the steps up towards the inside along the sides, and their length
     const cv::Point2f centre = centreOf(cand.corners);
     const std::array<float, 4> darkerPaperWeight = darkerPaperWeights(table, cand, centre, width, height);
-    for (int s = 0; s < 4; ++s) {
+    // Sides 1 and 3 (on e and c, between a and b) first: they are known from earlier quads.
+    std::array<SideTerms, 4> sides;
+    for (const int s : {1, 3, 0, 2}) {
         const Line& l = table.line(cand.lines[size_t(s)]);
         if (l.border)
             continue;
-        float t1 = cand.corners[size_t(s)].dot(l.d), t2 = cand.corners[size_t((s + 1) % 4)].dot(l.d);
-        if (t1 > t2)
-            std::swap(t1, t2);
-        const float length = t2 - t1;
-        const float inset = 0.04f * length;
-        // Paper is mostly lighter than what it lies on: steps up towards the inside count in full.
-        // On a light table a stretch of a side may step down instead (the table lit more brightly
-        // there); those steps count at half weight, so that a side stepping the other way all
-        // along must lie on edges nearly everywhere to count. A join counts either way up already.
         const bool insideTowardsNormal = l.n.dot(centre) > l.rho;
-        const float on = l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal) +
-            (l.join ? 0.0f : darkerPaperWeight[size_t(s)] * l.stepSupport(t1 + inset, t2 - inset, !insideTowardsNormal));
-        const float span = length - 2 * inset;
-        // Where rules or lines of print meet the side, its own edge is lost in theirs: those
-        // stretches are not held against it, as long as it is broken only briefly.
-        if (on < minSupport(l) * span &&
-            (on + l.crossedLength(t1 + inset, t2 - inset) < minSupport(l) * span ||
-             !brokenOnlyBriefly(l, t1 + inset, t2 - inset)))
+        if (s % 2 == 1 && darkerPaperWeight[size_t(s)] == kDarkerPaperWeight) {
+            sides[size_t(s)] = sidesAcross.side(s == 1 ? ei : ci, insideTowardsNormal);
+        } else if (s == 0 && darkerPaperWeight[0] == kDarkerPaperWeight) {
+            sides[0] = sidesAlong.side(c, e, insideTowardsNormal);
+        } else {
+            const auto [t1, t2] = sideSpan(cand, l, s);
+            sides[size_t(s)] = sideTerms(l, t1, t2, insideTowardsNormal, darkerPaperWeight[size_t(s)]);
+        }
+        if (sides[size_t(s)].fails)
             return std::nullopt;
+    }
+    double score = 0;
+    int runsOn = 0, realSides = 0, clearSides = 0, wholeSides = 0;
+    float upAll = 0, spanAll = 0; // the steps up towards the inside along the sides, and their length
+    for (int s = 0; s < 4; ++s) {
+        if (table.line(cand.lines[size_t(s)]).border)
+            continue;
+        const SideTerms& side = sides[size_t(s)];
         ++realSides;
-        clearSides += !l.weak && !l.join && l.clearSupport(t1 + inset, t2 - inset) >= kMinSideSupport * span ? 1 : 0;
-        // A join lying on its own steps up towards the inside nearly all along is as whole a side
-        // as a line of its own: the parallel lines of print beside a page's end can take up the
-        // room for lines of that direction before the end gets in.
-        wholeSides += !l.weak && on >= kFaintOutlineSupport * span &&
-                (!l.join || l.ownStepSupport(t1 + inset, t2 - inset, insideTowardsNormal) >= kFaintOutlineSupport * span)
-            ? 1
-            : 0;
-        // A join's steps count either way up: none of them is taken for a step up here.
-        upAll += l.join ? 0.0f : l.stepSupport(t1 + inset, t2 - inset, insideTowardsNormal);
-        spanAll += span;
-        score += on - (span - on);
-        // A page's side ends at its corners; a line that runs on beyond both ends with the same
-        // step is a pattern of the surface (stripes, planks, a table's rules). The grain of a
-        // table lying nearly along a page's side lends it edges of either step, not this one.
-        const float reachOut = 0.15f * length;
-        score -= l.support(t1 - reachOut, t1 - 0.5f * inset) + l.support(t2 + 0.5f * inset, t2 + reachOut);
-        const float farOut = 0.4f * length;
-        runsOn += l.stepSupport(t1 - farOut, t1 - inset, insideTowardsNormal) > 0.35f * farOut &&
-                l.stepSupport(t2 + inset, t2 + farOut, insideTowardsNormal) > 0.35f * farOut
-            ? 1
-            : 0;
+        clearSides += side.clear ? 1 : 0;
+        wholeSides += side.whole ? 1 : 0;
+        upAll += side.up;
+        spanAll += side.span;
+        score += side.gain;
+        score -= side.beyond;
+        runsOn += side.runsOn ? 1 : 0;
     }
     // Faint edges may make up a side that hardly stands out from a table of the paper's
     // brightness, but a page stands out clearly on at least two sides, or else has all four and
@@ -270,15 +395,19 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
     const CrossingSets crossingAt(table);
     std::vector<Candidate> candidates;
     std::vector<int> crossingBoth;
+    SidesAcross sidesAcross(table, crossingBoth);
+    SidesAlong sidesAlong(table);
     for (int a = 0; a < n; ++a) {
+        sidesAlong.reset(a);
         for (int b = a + 1; b < n; ++b) {
-            if (table.cosAngle(a, b) <= 0.866f || (table.line(a).border && table.line(b).border))
+            if (table.cosAngle(a, b) <= kParallelPair || (table.line(a).border && table.line(b).border))
                 continue;
             crossingBoth.clear();
             crossingAt.forEachCrossingBoth(a, b, [&](int k) {
                 if (table.connects(k, a, b))
                     crossingBoth.push_back(k);
             });
+            sidesAcross.reset(a, b);
             // A quad takes at most one side on the frame's edge. An end found between a strip's
             // sides, or a side through where two facing sides stop, closes it only with its other
             // end seen: a strip running out of the picture is as likely a stripe or a glare. Nor
@@ -299,9 +428,9 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                     if (borders > 1 || (borders > 0 && (abcClosedOnly || table.closesOnlyInside(e))))
                         continue;
                     // Lines a and b must be joined by edges between c and e too.
-                    if (table.cosAngle(c, e) <= 0.866f || !table.connects(a, c, e) || !table.connects(b, c, e))
+                    if (table.cosAngle(c, e) <= kParallelPair || !table.connects(a, c, e) || !table.connects(b, c, e))
                         continue;
-                    if (auto cand = edgeCandidate(table, a, b, c, e, w, h))
+                    if (auto cand = edgeCandidate(table, a, b, crossingBoth, ci, ei, sidesAcross, sidesAlong, w, h))
                         candidates.push_back(*cand);
                 }
             }

@@ -66,13 +66,13 @@ Line sideB(const std::vector<Line>& lines, const Strip& strip)
 // the band is a stretch of a pattern (a check, planks), not a strip of paper.
 bool lineWithin(const std::vector<Line>& lines, const Line& a, const Line& b, float lo, float hi)
 {
+    const cv::Point2f mid = a.at(0.5f * (lo + hi));
+    const float width = b.n.dot(mid) - b.rho;
+    const Line across = makeLine(a.d.dot(mid), std::atan2(a.d.y, a.d.x));
     for (const Line& k : lines) {
         if (&k == &a || &k == &b || std::abs(k.n.dot(a.n)) < kFacing)
             continue;
-        const cv::Point2f mid = a.at(0.5f * (lo + hi));
-        const float width = b.n.dot(mid) - b.rho;
         cv::Point2f onK;
-        const Line across = makeLine(a.d.dot(mid), std::atan2(a.d.y, a.d.x));
         if (!intersect(across, k, onK))
             continue;
         // A side found twice (it bows, or a shadow runs along it) lies close to it.
@@ -98,11 +98,15 @@ std::vector<Strip> facingSides(const std::vector<Line>& lines, int minLength, fl
     for (size_t i = 0; i < lines.size(); ++i)
         long_[i] = risingRun(lines[i], runs[i]) && runs[i].count >= minLength &&
             float(runs[i].count) >= 0.5f * (runs[i].hi - runs[i].lo);
+    // The long lines turned round, for the pairs that take one so (below).
+    std::vector<Line> turnedLines(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (long_[i])
+            turnedLines[i] = turned(lines[i]);
     std::vector<Strip> strips;
     auto tryPair = [&](size_t i, size_t j, bool bTurned) {
         const Line& a = lines[i];
-        Line turnedB;
-        const Line& b = bTurned ? (turnedB = turned(lines[j])) : lines[j];
+        const Line& b = bTurned ? turnedLines[j] : lines[j];
         // Positions along a turned line change sign.
         const float bLo = bTurned ? -runs[j].hi : runs[j].lo, bHi = bTurned ? -runs[j].lo : runs[j].hi;
         const auto f = facingAcross(a, runs[i].lo, runs[i].hi, b, bLo, bHi);

@@ -852,6 +852,21 @@ TEST(DocumentDetector, FindsAReceiptWithAWeakLongSideOrEnd)
         0.9, QStringLiteral("detector-receipt"));
 }
 
+// A receipt on planks: the stretch of planks between two of their lines, the frame's edge and the
+// receipt's long side (its edge, or the print just inside it) outscores the receipt by its edges,
+// with the receipt's light paper just beyond that side. The receipt is the page.
+TEST(DocumentDetector, TakesAReceiptOverTheStretchOfPlanksItsLongSideCloses)
+{
+    expectGeneratedPagesFound(
+        {
+            {"planks-left-of-the-receipt", SceneClass::Receipt, 1530, 288},
+            {"planks-right-of-the-receipt", SceneClass::Receipt, 1272, 288},
+            {"planks-past-the-receipt-top", SceneClass::Receipt, 1555, 256},
+            {"planks-closed-by-the-receipt-edge-beyond", SceneClass::Receipt, 1493, 224},
+        },
+        0.9, QStringLiteral("detector-receipt-on-planks"));
+}
+
 TEST(DocumentDetector, FindsNothingWhereThereIsNoPage)
 {
     DocumentDetector detector;

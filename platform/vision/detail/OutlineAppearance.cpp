@@ -256,6 +256,16 @@ bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, const std::vector<c
     return false;
 }
 
+// Whether, along most of a side, what lies just outside is much lighter than the candidate's paper
+// and of another hue: a lighter sheet lying on the surface the candidate is a stretch of, its edge
+// closing that stretch. A page is lighter than what it lies on.
+bool lighterSheetBeyond(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, const PaperValues& paper)
+{
+    const auto lighter = std::count_if(side.begin(), side.end(),
+                                       [&](const auto& inOut) { return muchLighter(inOut.second, paper); });
+    return lighter * 2 > long(side.size());
+}
+
 } // namespace
 
 // Whether a colour can be the paper's colour under other light: its brightness within a wide
@@ -401,7 +411,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         // Along the frame's edge the page itself must go on.
         if (sideOnFrame[size_t(s)] && sideEven * 10 < int(inside[size_t(s)].size()) * 7)
             return 0;
-        if (!sideOnFrame[size_t(s)] && otherSurfaceAlong(inside[size_t(s)], isPaper, sideEven, s, pairs, paperValues))
+        if (!sideOnFrame[size_t(s)] &&
+            (otherSurfaceAlong(inside[size_t(s)], isPaper, sideEven, s, pairs, paperValues) ||
+             lighterSheetBeyond(pairs[size_t(s)], paperValues)))
             return 0;
         even += sideEven;
         total += int(inside[size_t(s)].size());

@@ -1062,3 +1062,17 @@ TEST(DocumentDetector, TakesThePaperEdgeWhereAnotherSheetLiesBeyondPartOfIt)
         },
         0.97, QStringLiteral("detector-sheet-beyond-part"));
 }
+
+// Receipts at search sizes where the coarse picture tilts a long side out past the paper at one
+// end: the profiles across it find the paper's edge inside the side there and nowhere beyond it.
+// The side must be located again at its own edge, not kept where the search left it because the
+// paper's edge found does not lie outwards.
+TEST(DocumentDetector, LocatesASideAgainWhereThePaperEndsInsideIt)
+{
+    expectGeneratedPagesFound(
+        {
+            {"receipt-side-tilted-out-at-192", SceneClass::Receipt, 1123, 192},
+            {"receipt-side-tilted-out-at-160", SceneClass::Receipt, 1270, 160},
+        },
+        0.97, QStringLiteral("detector-side-tilted-out"));
+}

@@ -195,11 +195,12 @@ std::optional<ProfileEdge> edgeOnProfile(const std::vector<cv::Vec3f>& profile, 
 constexpr float kFacingSide = 0.9f; // cosine: the paper's edge turned by at most 25° from the side
 constexpr float kAlongSide = 0.995f; // cosine: an edge beyond print runs along the print (within 6°)
 constexpr size_t kManyAgreeing = 6, kFewAgreeing = 4; // tenths of the profiles finding one edge
+constexpr size_t kFewestAgreeing = 3; // tenths, where every other profile sees the paper going on
 
 // Of the points (where profiles across the side found the paper's end), those within `tolerance` of
 // the line through two of them that faces the side and has the most of them so near: the edge
 // most profiles agree on, not tilted by a few that reached another sheet or a shadow further out.
-std::vector<cv::Point2f> widestAgreement(const std::vector<cv::Point2f>& points, cv::Point2f n, float tolerance)
+std::vector<cv::Point2f> widestAgreement(const std::vector<cv::Point2f>& points, cv::Point2f n, float tolerance, float minFacing)
 {
     std::vector<cv::Point2f> best, here;
     float bestSpread = 0;
@@ -210,7 +211,7 @@ std::vector<cv::Point2f> widestAgreement(const std::vector<cv::Point2f>& points,
             if (length < 1)
                 continue;
             const cv::Point2f normal(-d.y / length, d.x / length);
-            if (std::abs(normal.dot(n)) < kFacingSide)
+            if (std::abs(normal.dot(n)) < minFacing)
                 continue;
             here.clear();
             float spread = 0;
@@ -227,6 +228,14 @@ std::vector<cv::Point2f> widestAgreement(const std::vector<cv::Point2f>& points,
             }
         }
     return best;
+}
+
+// Whether the paper's colour lies at the profile's far end too: another sheet of that colour beyond
+// the side, where the profile cannot tell where the page ends.
+bool paperRunsOn(const std::vector<cv::Vec3f>& profile, const cv::Vec3f& paper)
+{
+    const int n = int(profile.size());
+    return difference(channelMedian(profile, n - kBeyondEdge, n - 1), paper) <= paperTolerance(paper);
 }
 
 } // namespace
@@ -248,6 +257,7 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     std::vector<cv::Point2f> points;
     std::vector<float> clear;
     int pagePaperUsed = 0; // profiles whose inside part is no paper, read with `paper`
+    size_t runningOn = 0; // profiles that see the paper going on to their far end
     const PixelReader pixels(image);
     for (int i = 0; i < samples; ++i) {
         const cv::Point2f p = a + (b - a) * (0.1f + 0.8f * (float(i) + 0.5f) / float(samples));
@@ -256,47 +266,75 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
         const cv::Vec3f paperHere = paperOnProfile(profile, insideEnd, paper);
         pagePaperUsed += paper && paperHere == *paper ? 1 : 0;
         const auto e = edgeOnProfile(profile, inner, paperHere);
+        if (!e)
+            runningOn += paperRunsOn(profile, paperHere) ? 1 : 0;
         if (!e || e->edge < -reach)
             continue;
         points.push_back(p + n * e->edge);
         clear.push_back(e->clearInside);
     }
-    if (points.size() * 10 < size_t(samples) * kFewAgreeing)
+    if (points.size() * 10 < size_t(samples) * kFewestAgreeing)
         return std::nullopt;
-    // The profiles must agree on one straight edge.
+    // The profiles must agree on one straight edge. Where few of them find it, a line through two
+    // points on different sheets may gather as many as the edge does: those few must then agree on
+    // an edge along the print.
     const float tolerance = 1.5f + 0.01f * across;
-    const auto agreeing = widestAgreement(points, n, tolerance);
-    if (agreeing.size() < 2)
+    struct Agreement {
+        cv::Vec4f line;
+        std::vector<float> clearOnLine;
+        float facing = 0;
+        bool agreed = false;
+    };
+    auto agreement = [&](float minFacing) {
+        Agreement out;
+        const auto agreeing = widestAgreement(points, n, tolerance, minFacing);
+        if (agreeing.size() < 2)
+            return out;
+        cv::fitLine(agreeing, out.line, cv::DIST_L2, 0, 0.01, 0.01);
+        const cv::Point2f lineNormal(-out.line[1], out.line[0]);
+        out.facing = n.dot(lineNormal);
+        size_t endingShort = 0; // profiles on which the paper ends before that edge
+        for (size_t i = 0; i < points.size(); ++i) {
+            const float off = (points[i] - cv::Point2f(out.line[2], out.line[3])).dot(lineNormal);
+            if (std::abs(off) <= tolerance)
+                out.clearOnLine.push_back(clear[i]);
+            else if (off * out.facing < -tolerance)
+                ++endingShort;
+        }
+        // Where another sheet of the paper's colour lies beyond part of the side, the profiles there
+        // see the paper going on, or ending at that sheet's far edge: they do not speak against the
+        // edge. Fewer profiles then do, when hardly any sees the paper end before the edge and the
+        // edge runs along the print; fewer still when none sees it end before and all the others
+        // see it go on.
+        const size_t onLine = out.clearOnLine.size(), all = size_t(samples);
+        const bool alongPrint = std::abs(out.facing) >= kAlongSide;
+        out.agreed = std::abs(out.facing) >= kFacingSide &&
+            (onLine * 10 >= all * kManyAgreeing || (onLine * 10 >= all * kFewAgreeing && endingShort * 10 <= all && alongPrint) ||
+             (onLine * 10 >= all * kFewestAgreeing && endingShort == 0 && alongPrint &&
+              (onLine + runningOn) * 10 >= all * kManyAgreeing));
+        return out;
+    };
+    auto found = agreement(kFacingSide);
+    if (!found.agreed)
+        found = agreement(kAlongSide);
+    if (!found.agreed)
         return std::nullopt;
-    cv::Vec4f line;
-    cv::fitLine(agreeing, line, cv::DIST_L2, 0, 0.01, 0.01);
+    const cv::Vec4f& line = found.line;
+    const float facing = found.facing;
     const cv::Point2f lineNormal(-line[1], line[0]);
     auto offset = [&](cv::Point2f p) { return (p - cv::Point2f(line[2], line[3])).dot(lineNormal); };
-    const float facing = n.dot(lineNormal);
-    std::vector<float> clearOnLine;
-    size_t endingShort = 0; // profiles on which the paper ends before that edge
-    for (size_t i = 0; i < points.size(); ++i) {
-        const float off = offset(points[i]);
-        if (std::abs(off) <= tolerance)
-            clearOnLine.push_back(clear[i]);
-        else if (off * facing < -tolerance)
-            ++endingShort;
-    }
-    // Where another sheet of the paper's colour lies beyond part of the side, the profiles there see
-    // the paper going on, or ending at that sheet's far edge: they do not speak against the edge.
-    // Fewer profiles then do, when hardly any sees the paper end before the edge and the edge runs
-    // along the print.
-    const bool agreed = clearOnLine.size() * 10 >= size_t(samples) * kManyAgreeing ||
-        (clearOnLine.size() * 10 >= size_t(samples) * kFewAgreeing && endingShort * 10 <= size_t(samples) &&
-         std::abs(facing) >= kAlongSide);
-    if (!agreed || std::abs(facing) < kFacingSide)
-        return std::nullopt;
     // The side's ends moved across it onto that edge; inwards only onto the paper's own edge from a
     // side with a band all along its inside (the search's picture may blur a thin strip of paper
     // beyond the band into what lies beyond it), by no more than `reach`.
     const float inwards = 2 * pagePaperUsed > samples ? reach : 0.0f;
-    auto moved = [&](cv::Point2f p) { return p + n * std::clamp(-offset(p) / facing, -inwards, float(outer)); };
-    return PaperEdge{moved(a), moved(b), median(clearOnLine)};
+    auto move = [&](cv::Point2f p) { return -offset(p) / facing; };
+    // An edge nowhere beyond the side but inwards of it at one end: the side itself is out of place
+    // (the search's coarse picture may tilt it), which is for locating the side again, not for
+    // moving it out.
+    if (std::max(move(a), move(b)) <= tolerance && std::min(move(a), move(b)) < -inwards - tolerance)
+        return std::nullopt;
+    auto moved = [&](cv::Point2f p) { return p + n * std::clamp(move(p), -inwards, float(outer)); };
+    return PaperEdge{moved(a), moved(b), median(found.clearOnLine)};
 }
 
 } // namespace plat::vision_detail

@@ -24,7 +24,8 @@ struct PaperEdge {
 // the side. The paper's colour is read inside the side, or is `paper` (B, G, R) when given and
 // what lies inside is no paper: where the side lies on a band's outer edge the band fills the
 // inside, and a strip of paper beyond it may end short of the side, which then moves inwards by up
-// to `reach`. Nothing when the profiles do not agree on one straight edge.
+// to `reach`. Nothing when the profiles do not agree on one straight edge, or when that edge lies
+// inwards of the side at one end and nowhere beyond it (the side is then out of place).
 std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
                                               float across, const cv::Vec3f* paper = nullptr);
 

@@ -9,12 +9,9 @@
 
 #include <opencv2/core.hpp>
 
-namespace plat::vision_detail {
+#include "platform/vision/detail/EdgeMap.h"
 
-// Values in the edge map: a clear edge, and a faint one (a weak but sharp step on a smooth surface,
-// such as paper on a table of almost its own brightness).
-constexpr unsigned char kClearEdge = 255;
-constexpr unsigned char kFaintEdge = 128;
+namespace plat::vision_detail {
 
 // A straight line n·p = rho (n a unit normal), with the edge support along it: which whole steps t
 // along the direction d = (−n.y, n.x), from t0, lie on an edge running the line's way, counted
@@ -118,12 +115,6 @@ struct Facing {
 // Nothing where their normals are not opposite within about 14 degrees or either lies less than
 // 4 px in front of the other.
 std::optional<Facing> facingAcross(const Line& a, float aLo, float aHi, const Line& b, float bLo, float bHi);
-
-// The colour gradient: per pixel, the Sobel gradient of the channel that changes most (CV_16S).
-void colourGradient(const cv::Mat& bgr, cv::Mat& dx, cv::Mat& dy);
-
-// The edge map (kClearEdge, kFaintEdge or 0 a pixel) of a smoothed picture with its colour gradient.
-void edgeMap(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, cv::Mat& edges);
 
 // Strong straight lines of an edge map, strongest first, then weaker ones held up by a stretch of
 // edges, without near-duplicates and with at most a few of one direction (see the .cpp); the

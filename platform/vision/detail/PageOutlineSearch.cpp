@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "platform/vision/detail/EdgeCandidates.h"
+#include "platform/vision/detail/EdgeMap.h"
 #include "platform/vision/detail/ImageMat.h"
 #include "platform/vision/detail/OutermostPaper.h"
 #include "platform/vision/detail/OutlineAppearance.h"

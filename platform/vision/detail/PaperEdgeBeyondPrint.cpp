@@ -238,6 +238,50 @@ bool paperRunsOn(const std::vector<cv::Vec3f>& profile, const cv::Vec3f& paper)
     return difference(channelMedian(profile, n - kBeyondEdge, n - 1), paper) <= paperTolerance(paper);
 }
 
+// A line the paper's end was found along, and whether the profiles agree on it as the edge.
+struct Agreement {
+    cv::Vec4f line;
+    std::vector<float> clearOnLine;
+    float facing = 0;
+    bool agreed = false;
+};
+
+// The edge the points (where profiles across the side of `samples` profiles found the paper's end,
+// with how much paper lies clear inside it at each) agree on, among lines facing the side within
+// `minFacing`: agreed where enough profiles find it, or fewer where the others see the paper go on
+// (`runningOn` of them) rather than end before it.
+Agreement agreedEdge(const std::vector<cv::Point2f>& points, const std::vector<float>& clear, cv::Point2f n, float tolerance,
+                     int samples, size_t runningOn, float minFacing)
+{
+    Agreement out;
+    const auto agreeing = widestAgreement(points, n, tolerance, minFacing);
+    if (agreeing.size() < 2)
+        return out;
+    cv::fitLine(agreeing, out.line, cv::DIST_L2, 0, 0.01, 0.01);
+    const cv::Point2f lineNormal(-out.line[1], out.line[0]);
+    out.facing = n.dot(lineNormal);
+    size_t endingShort = 0; // profiles on which the paper ends before that edge
+    for (size_t i = 0; i < points.size(); ++i) {
+        const float off = (points[i] - cv::Point2f(out.line[2], out.line[3])).dot(lineNormal);
+        if (std::abs(off) <= tolerance)
+            out.clearOnLine.push_back(clear[i]);
+        else if (off * out.facing < -tolerance)
+            ++endingShort;
+    }
+    // Where another sheet of the paper's colour lies beyond part of the side, the profiles there
+    // see the paper going on, or ending at that sheet's far edge: they do not speak against the
+    // edge. Fewer profiles then do, when hardly any sees the paper end before the edge and the
+    // edge runs along the print; fewer still when none sees it end before and all the others
+    // see it go on.
+    const size_t onLine = out.clearOnLine.size(), all = size_t(samples);
+    const bool alongPrint = std::abs(out.facing) >= kAlongSide;
+    out.agreed = std::abs(out.facing) >= kFacingSide &&
+        (onLine * 10 >= all * kManyAgreeing || (onLine * 10 >= all * kFewAgreeing && endingShort * 10 <= all && alongPrint) ||
+         (onLine * 10 >= all * kFewestAgreeing && endingShort == 0 && alongPrint &&
+          (onLine + runningOn) * 10 >= all * kManyAgreeing));
+    return out;
+}
+
 } // namespace
 
 std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
@@ -279,44 +323,9 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     // points on different sheets may gather as many as the edge does: those few must then agree on
     // an edge along the print.
     const float tolerance = 1.5f + 0.01f * across;
-    struct Agreement {
-        cv::Vec4f line;
-        std::vector<float> clearOnLine;
-        float facing = 0;
-        bool agreed = false;
-    };
-    auto agreement = [&](float minFacing) {
-        Agreement out;
-        const auto agreeing = widestAgreement(points, n, tolerance, minFacing);
-        if (agreeing.size() < 2)
-            return out;
-        cv::fitLine(agreeing, out.line, cv::DIST_L2, 0, 0.01, 0.01);
-        const cv::Point2f lineNormal(-out.line[1], out.line[0]);
-        out.facing = n.dot(lineNormal);
-        size_t endingShort = 0; // profiles on which the paper ends before that edge
-        for (size_t i = 0; i < points.size(); ++i) {
-            const float off = (points[i] - cv::Point2f(out.line[2], out.line[3])).dot(lineNormal);
-            if (std::abs(off) <= tolerance)
-                out.clearOnLine.push_back(clear[i]);
-            else if (off * out.facing < -tolerance)
-                ++endingShort;
-        }
-        // Where another sheet of the paper's colour lies beyond part of the side, the profiles there
-        // see the paper going on, or ending at that sheet's far edge: they do not speak against the
-        // edge. Fewer profiles then do, when hardly any sees the paper end before the edge and the
-        // edge runs along the print; fewer still when none sees it end before and all the others
-        // see it go on.
-        const size_t onLine = out.clearOnLine.size(), all = size_t(samples);
-        const bool alongPrint = std::abs(out.facing) >= kAlongSide;
-        out.agreed = std::abs(out.facing) >= kFacingSide &&
-            (onLine * 10 >= all * kManyAgreeing || (onLine * 10 >= all * kFewAgreeing && endingShort * 10 <= all && alongPrint) ||
-             (onLine * 10 >= all * kFewestAgreeing && endingShort == 0 && alongPrint &&
-              (onLine + runningOn) * 10 >= all * kManyAgreeing));
-        return out;
-    };
-    auto found = agreement(kFacingSide);
+    auto found = agreedEdge(points, clear, n, tolerance, samples, runningOn, kFacingSide);
     if (!found.agreed)
-        found = agreement(kAlongSide);
+        found = agreedEdge(points, clear, n, tolerance, samples, runningOn, kAlongSide);
     if (!found.agreed)
         return std::nullopt;
     const cv::Vec4f& line = found.line;

@@ -288,22 +288,25 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, con
 
     const cv::Point2f centre = centreOf(cand.corners);
     const std::array<float, 4> darkerPaperWeight = darkerPaperWeights(table, cand, centre, width, height);
-    // Sides 1 and 3 (on e and c, between a and b) first: they are known from earlier quads.
-    std::array<SideTerms, 4> sides;
+    // Sides 1 and 3 (on e and c, between a and b) first: they are known from earlier quads. Those
+    // known are read where the caches keep them (which none of the look-ups here moves).
+    std::array<const SideTerms*, 4> sides{};
+    std::array<SideTerms, 4> workedOut;
     for (const int s : {1, 3, 0, 2}) {
         const Line& l = table.line(cand.lines[size_t(s)]);
         if (l.border)
             continue;
         const bool insideTowardsNormal = l.n.dot(centre) > l.rho;
         if (s % 2 == 1 && darkerPaperWeight[size_t(s)] == kDarkerPaperWeight) {
-            sides[size_t(s)] = sidesAcross.side(s == 1 ? ei : ci, insideTowardsNormal);
+            sides[size_t(s)] = &sidesAcross.side(s == 1 ? ei : ci, insideTowardsNormal);
         } else if (s == 0 && darkerPaperWeight[0] == kDarkerPaperWeight) {
-            sides[0] = sidesAlong.side(c, e, insideTowardsNormal);
+            sides[0] = &sidesAlong.side(c, e, insideTowardsNormal);
         } else {
             const auto [t1, t2] = sideSpan(cand, l, s);
-            sides[size_t(s)] = sideTerms(l, t1, t2, insideTowardsNormal, darkerPaperWeight[size_t(s)]);
+            workedOut[size_t(s)] = sideTerms(l, t1, t2, insideTowardsNormal, darkerPaperWeight[size_t(s)]);
+            sides[size_t(s)] = &workedOut[size_t(s)];
         }
-        if (sides[size_t(s)].fails)
+        if (sides[size_t(s)]->fails)
             return std::nullopt;
     }
     double score = 0;
@@ -312,7 +315,7 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, con
     for (int s = 0; s < 4; ++s) {
         if (table.line(cand.lines[size_t(s)]).border)
             continue;
-        const SideTerms& side = sides[size_t(s)];
+        const SideTerms& side = *sides[size_t(s)];
         ++realSides;
         clearSides += side.clear ? 1 : 0;
         wholeSides += side.whole ? 1 : 0;
@@ -390,11 +393,12 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
     for (int a = 0; a < n; ++a) {
         sidesAlong.reset(a);
         for (int b = a + 1; b < n; ++b) {
-            if (table.cosAngle(a, b) <= kParallelPair || (table.line(a).border && table.line(b).border))
+            const int abPair = table.parallelPair(a, b);
+            if (abPair < 0 || (table.line(a).border && table.line(b).border))
                 continue;
             crossingBoth.clear();
             crossingAt.forEachCrossingBoth(a, b, [&](int k) {
-                if (table.connects(k, a, b))
+                if (table.connectsPair(k, abPair, a, b))
                     crossingBoth.push_back(k);
             });
             sidesAcross.reset(a, b);
@@ -417,8 +421,10 @@ std::vector<Candidate> edgeCandidates(const LineTable& table, int w, int h)
                     const int borders = abcBorders + table.onFrame(e);
                     if (borders > 1 || (borders > 0 && (abcClosedOnly || table.closesOnlyInside(e))))
                         continue;
-                    // Lines a and b must be joined by edges between c and e too.
-                    if (table.cosAngle(c, e) <= kParallelPair || !table.connects(a, c, e) || !table.connects(b, c, e))
+                    // Lines a and b must be joined by edges between c and e too (c < e: the lines
+                    // across rise).
+                    const int cePair = table.parallelPair(c, e);
+                    if (cePair < 0 || !table.connectsPair(a, cePair, c, e) || !table.connectsPair(b, cePair, c, e))
                         continue;
                     if (auto cand = edgeCandidate(table, a, b, crossingBoth, ci, ei, sidesAcross, sidesAlong, w, h))
                         candidates.push_back(*cand);

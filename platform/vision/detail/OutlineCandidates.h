@@ -84,9 +84,14 @@ public:
     // kParallelPair): each of those answers is worked out once.
     bool connects(int k, int i, int j) const
     {
-        const int pair = parallelPair_[index(std::min(i, j), std::max(i, j))];
-        if (pair < 0)
-            return onEdgesBetween(k, i, j);
+        const int pair = parallelPair(std::min(i, j), std::max(i, j));
+        return pair < 0 ? onEdgesBetween(k, i, j) : connectsPair(k, pair, i, j);
+    }
+    // The number of lines i < j as a roughly parallel pair (see kParallelPair); -1 where they are not.
+    int parallelPair(int i, int j) const { return parallelPair_[index(i, j)]; }
+    // connects(k, i, j) for lines i and j numbered `pair` by parallelPair.
+    bool connectsPair(int k, int pair, int i, int j) const
+    {
         signed char& known = connected_[size_t(k) * size_t(pairs_) + size_t(pair)];
         if (known < 0)
             known = onEdgesBetween(k, i, j) ? 1 : 0;

@@ -9,6 +9,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat::vision_detail {
 
 namespace {
@@ -45,6 +49,16 @@ bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)
         tMax = std::min(tMax, b);
     }
     return tMax - tMin >= 2;
+}
+
+// How many whole steps of the line lie inside the w × h picture: the length of its support counts
+// once measured (0 where it misses the picture).
+int stepsInFrame(const Line& l, int w, int h)
+{
+    float tMin, tMax;
+    if (!clipToFrame(l, w, h, tMin, tMax))
+        return 0;
+    return int(std::floor(tMax)) - int(std::ceil(tMin)) + 1;
 }
 
 // Whether some stretch of `length` steps along the line lies on edges of one way up for at least
@@ -149,7 +163,10 @@ std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const
     // the last (an edge pixel's own bin is 0..kThetas): its cosine, sine and row of the table,
     // so that the bins an edge pixel votes in are in a row without wrapping round.
     constexpr int kBins = kThetas + 2 * kSpread + 1;
-    std::array<float, kBins> cosT, sinT;
+    constexpr size_t kVoted = 2 * kSpread + 1; // bins an edge pixel votes in
+    static_assert(kVoted % 4 == 3, "the distances are worked out four at a time, the last four reading one bin on");
+    // With a bin more at the end, read (not used) when the last bin is voted in.
+    std::array<float, kBins + 1> cosT{}, sinT{};
     std::array<size_t, kBins> rowT;
     for (int k = -kSpread; k < kThetas + kSpread + 1; ++k) {
         const int t = k < 0 ? k + kThetas : k >= kThetas ? k - kThetas : k;
@@ -170,12 +187,25 @@ std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const
         for (int x = 0; x < edges.cols; ++x) {
             if (!e[x])
                 continue;
-            const int centre = directionBin(float(gx[x]), float(gy[x]));
-            // Bins centre − kSpread .. centre + kSpread, at centre .. centre + 2 · kSpread here.
-            for (int k = centre; k <= centre + 2 * kSpread; ++k) {
-                // Non-negative once shifted by maxRho, so truncation rounds down.
-                const int r = int(float(x) * cosT[size_t(k)] + float(y) * sinT[size_t(k)] + float(maxRho) + 0.5f);
-                const size_t cell = rowT[size_t(k)] + size_t(r);
+            const size_t centre = size_t(directionBin(float(gx[x]), float(gy[x])));
+            // Bins centre − kSpread .. centre + kSpread, at centre .. centre + 2 · kSpread here:
+            // their distances first, all at once in the vector units, then the votes one by one.
+            // Non-negative once shifted by maxRho, so truncation rounds down.
+            std::array<int, kVoted + 1> r;
+#if defined(__SSE2__)
+            const __m128 px = _mm_set1_ps(float(x)), py = _mm_set1_ps(float(y));
+            const __m128 shift = _mm_set1_ps(float(maxRho)), half = _mm_set1_ps(0.5f);
+            for (size_t k = 0; k < kVoted; k += 4) {
+                const __m128 along = _mm_add_ps(_mm_mul_ps(px, _mm_loadu_ps(&cosT[centre + k])),
+                                                _mm_mul_ps(py, _mm_loadu_ps(&sinT[centre + k])));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&r[k]), _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(along, shift), half)));
+            }
+#else
+            for (size_t k = 0; k < kVoted; ++k)
+                r[k] = int(float(x) * cosT[centre + k] + float(y) * sinT[centre + k] + float(maxRho) + 0.5f);
+#endif
+            for (size_t k = 0; k < kVoted; ++k) {
+                const size_t cell = rowT[centre + k] + size_t(r[k]);
                 if (++votes[cell] == least)
                     reached[cell / kGroup] = 1;
             }
@@ -219,6 +249,77 @@ Line makeLine(float rho, float theta)
     return l;
 }
 
+namespace {
+
+// What supports one step of a line (see measureSupport).
+struct StepSupport {
+    int sign = 0; // the way up of the edges supporting it: 1 rising, -1 falling, 0 none
+    bool clear = false; // a clear edge among those that support the step
+    bool across = false; // an edge running across the line
+};
+
+// Reads the support of a line's steps, with what every step needs taken out of the line and the
+// pictures once.
+class StepReader {
+public:
+    StepReader(const Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
+        : origin_(l.n * l.rho)
+        , n_(l.n)
+        , d_(l.d)
+        , cols_(edges.cols)
+        , rows_(edges.rows)
+        , edges_(edges.data)
+        , dx_(dx.data)
+        , dy_(dy.data)
+        , edgeStep_(edges.step[0])
+        , dxStep_(dx.step[0])
+        , dyStep_(dy.step[0])
+    {
+    }
+
+    // The support of the step at t (a whole number) along the line.
+    StepSupport at(int t) const
+    {
+        constexpr float cosLimit = 0.9f;
+        // The line's point at t, as Line::at gives it.
+        const cv::Point2f p = origin_ + d_ * float(t);
+        StepSupport s;
+        for (int k = -1; k <= 1 && !s.clear; ++k) {
+            const int x = cvRound(p.x + n_.x * float(k)), y = cvRound(p.y + n_.y * float(k));
+            if (unsigned(x) >= unsigned(cols_) || unsigned(y) >= unsigned(rows_))
+                continue;
+            const uchar edge = edges_[size_t(y) * edgeStep_ + size_t(x)];
+            if (!edge)
+                continue;
+            const float gx = reinterpret_cast<const short*>(dx_ + size_t(y) * dxStep_)[x];
+            const float gy = reinterpret_cast<const short*>(dy_ + size_t(y) * dyStep_)[x];
+            const float along = gx * n_.x + gy * n_.y;
+            const float magnitude = cosLimit * cosLimit * (gx * gx + gy * gy);
+            if (along * along < magnitude) {
+                const float lengthways = gx * d_.x + gy * d_.y;
+                s.across = s.across || lengthways * lengthways >= magnitude;
+                continue;
+            }
+            if (s.sign != 0 && (along > 0) != (s.sign > 0))
+                continue;
+            s.sign = along > 0 ? 1 : -1;
+            s.clear = edge == kClearEdge;
+        }
+        return s;
+    }
+
+private:
+    cv::Point2f origin_, n_, d_;
+    int cols_, rows_;
+    // The rows of the edge map (8-bit) and of the gradient (16-bit), and their lengths in bytes.
+    const uchar* edges_;
+    const uchar* dx_;
+    const uchar* dy_;
+    size_t edgeStep_, dxStep_, dyStep_;
+};
+
+} // namespace
+
 // Fills the line's support counts: a step supports the line where an edge pixel lies within one
 // pixel across it and its gradient points within about 25 degrees of the line's normal; it counts
 // as clear when a clear edge pixel does, and as crossed when no edge supports it but one there runs
@@ -230,37 +331,42 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
         return;
     l.t0 = int(std::ceil(tMin));
     const int count = int(std::floor(tMax)) - l.t0 + 1;
-    l.rising.assign(size_t(count) + 1, 0);
-    l.falling.assign(size_t(count) + 1, 0);
-    l.clear.assign(size_t(count) + 1, 0);
-    l.crossed.assign(size_t(count) + 1, 0);
-    constexpr float cosLimit = 0.9f;
+    l.rising.resize(size_t(count) + 1);
+    l.falling.resize(size_t(count) + 1);
+    l.clear.resize(size_t(count) + 1);
+    l.crossed.resize(size_t(count) + 1);
+    int* rising = l.rising.data();
+    int* falling = l.falling.data();
+    int* clear = l.clear.data();
+    int* crossed = l.crossed.data();
+    rising[0] = falling[0] = clear[0] = crossed[0] = 0;
+    const StepReader steps(l, edges, dx, dy);
     for (int i = 0; i < count; ++i) {
-        const cv::Point2f p = l.at(float(l.t0 + i));
-        int sign = 0;
-        bool clear = false; // a clear edge among those that support the step
-        bool across = false; // an edge running across the line
-        for (int k = -1; k <= 1 && !clear; ++k) {
-            const int x = cvRound(p.x + l.n.x * float(k)), y = cvRound(p.y + l.n.y * float(k));
-            if (x < 0 || y < 0 || x >= edges.cols || y >= edges.rows || !edges.at<uchar>(y, x))
-                continue;
-            const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
-            const float along = gx * l.n.x + gy * l.n.y;
-            if (along * along < cosLimit * cosLimit * (gx * gx + gy * gy)) {
-                const float lengthways = gx * l.d.x + gy * l.d.y;
-                across = across || lengthways * lengthways >= cosLimit * cosLimit * (gx * gx + gy * gy);
-                continue;
-            }
-            if (sign != 0 && (along > 0) != (sign > 0))
-                continue;
-            sign = along > 0 ? 1 : -1;
-            clear = edges.at<uchar>(y, x) == kClearEdge;
-        }
-        l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (sign > 0 ? 1 : 0);
-        l.falling[size_t(i) + 1] = l.falling[size_t(i)] + (sign < 0 ? 1 : 0);
-        l.clear[size_t(i) + 1] = l.clear[size_t(i)] + (clear ? 1 : 0);
-        l.crossed[size_t(i) + 1] = l.crossed[size_t(i)] + (sign == 0 && across ? 1 : 0);
+        const StepSupport s = steps.at(l.t0 + i);
+        rising[i + 1] = rising[i] + (s.sign > 0 ? 1 : 0);
+        falling[i + 1] = falling[i] + (s.sign < 0 ? 1 : 0);
+        clear[i + 1] = clear[i] + (s.clear ? 1 : 0);
+        crossed[i + 1] = crossed[i] + (s.sign == 0 && s.across ? 1 : 0);
     }
+}
+
+float measuredSupport(const Line& l, float t1, float t2, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
+{
+    float tMin, tMax;
+    if (!clipToFrame(l, edges.cols, edges.rows, tMin, tMax))
+        return 0;
+    // The steps measureSupport would count between t1 and t2: those from t0 + a to t0 + b − 1.
+    const int t0 = int(std::ceil(tMin));
+    const int last = int(std::floor(tMax)) - t0 + 1;
+    const int a = std::clamp(int(std::ceil(t1)) - t0, 0, last), b = std::clamp(int(std::floor(t2)) - t0 + 1, 0, last);
+    const StepReader steps(l, edges, dx, dy);
+    int rising = 0, falling = 0;
+    for (int i = a; i < b; ++i) {
+        const int sign = steps.at(t0 + i).sign;
+        rising += sign > 0 ? 1 : 0;
+        falling += sign < 0 ? 1 : 0;
+    }
+    return float(std::max(rising, falling));
 }
 
 // Straight lines by a Hough transform in which an edge pixel votes only for lines running across
@@ -289,11 +395,12 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     const int perDirection = int(std::lround(kLinesPerDirection * larger));
     const int maxLines = int(std::lround(kMaxLines * larger));
     // At most a few lines of one direction, strong or weak.
+    auto directionBinOf = [](int t) { return size_t((t % (kThetas / 2)) * kDirectionBins / (kThetas / 2)); };
+    auto directionHasRoom = [&](int t) { return perBin[directionBinOf(t)] < perDirection; };
     auto roomInDirection = [&](int t) {
-        const int bin = (t % (kThetas / 2)) * kDirectionBins / (kThetas / 2);
-        if (perBin[size_t(bin)] >= perDirection)
+        if (!directionHasRoom(t))
             return false;
-        ++perBin[size_t(bin)];
+        ++perBin[directionBinOf(t)];
         return true;
     };
     std::vector<std::pair<Line, int>> weak; // with its direction
@@ -317,12 +424,16 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
         if (int(lines.size()) >= maxLines)
             break;
     }
+    // A line is measured only where what it is measured for can hold: it runs across the picture
+    // for long enough, and a weak one has room left in its direction.
+    const int stretch = 3 * minVotes;
     int weakKept = 0;
     for (auto& [candidate, t] : weak) {
-        if (weakKept >= kMaxWeakLines || nearAnyOf(candidate, lines))
+        if (weakKept >= kMaxWeakLines || !directionHasRoom(t) || stepsInFrame(candidate, edges.cols, edges.rows) < stretch ||
+            nearAnyOf(candidate, lines))
             continue;
         measureSupport(candidate, edges, dx, dy);
-        if (!holdsStretch(candidate, 3 * minVotes, 0.6f) || !roomInDirection(t))
+        if (!holdsStretch(candidate, stretch, 0.6f) || !roomInDirection(t))
             continue;
         candidate.weak = true;
         lines.push_back(candidate);
@@ -331,10 +442,11 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     // A few of the lines a full direction left out, where they stop inside the picture.
     int stoppingKept = 0;
     for (auto& candidate : crowdedOut) {
-        if (stoppingKept >= kMaxStoppingLines || nearAnyOf(candidate, lines))
+        if (stoppingKept >= kMaxStoppingLines || stepsInFrame(candidate, edges.cols, edges.rows) <= 2 * stretch ||
+            nearAnyOf(candidate, lines))
             continue;
         measureSupport(candidate, edges, dx, dy);
-        if (!stopsInside(candidate, 3 * minVotes))
+        if (!stopsInside(candidate, stretch))
             continue;
         lines.push_back(candidate);
         ++stoppingKept;

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/vision/detail/HoughPeaks.h"
 
 namespace plat::vision_detail {
 
@@ -100,142 +96,6 @@ bool stopsInside(const Line& l, int length)
     const std::vector<int>& counts = bestRising ? l.rising : l.falling;
     const int beyond = counts[size_t(steps)] - bestHeld;
     return float(beyond) <= kBeyond * float(steps - length);
-}
-
-// The Hough transform's directions, over the full turn, and how many bins either side of its
-// gradient's direction an edge pixel votes in.
-constexpr int kThetas = 360, kSpread = 5;
-
-struct HoughPeak {
-    int votes, t, r;
-};
-
-// The direction bin of the full turn a gradient points into: the nearest of kThetas (kThetas at
-// the very end of the turn), from the library's atan2.
-int exactDirectionBin(float gx, float gy)
-{
-    float phi = std::atan2(gy, gx);
-    if (phi < 0)
-        phi += 2 * float(CV_PI);
-    return int(phi / (2 * float(CV_PI)) * kThetas + 0.5f);
-}
-
-// exactDirectionBin, without the library's atan2 wherever the bin is certain: the angle from a
-// polynomial within 2e-8 of the arc tangent on 0..1 (reflected into the other octants), worked out
-// in floats to within about 1e-6 of it, which is a ten-thousandth of a bin; where that lands within a
-// thousandth of a bin of the next, the exact form decides. Every edge pixel's direction is asked for.
-int directionBin(float gx, float gy)
-{
-    constexpr float kUnsure = 1e-3f; // of a bin, either side of a bin's border
-    const float ax = std::abs(gx), ay = std::abs(gy);
-    const float larger = std::max(ax, ay);
-    if (larger == 0)
-        return exactDirectionBin(gx, gy);
-    // Odd powers 1, 3, ..., 15 of the arc tangent's polynomial, summed from the highest down.
-    constexpr std::array<float, 8> kArcTangent = {0.9999993329f, -0.3332985605f, 0.1994653599f, -0.1390853351f,
-                                                  0.0964200441f, -0.0559098861f, 0.0218612288f, -0.0040540580f};
-    const float a = std::min(ax, ay) / larger, a2 = a * a;
-    float sum = kArcTangent[7];
-    for (size_t k = 7; k-- > 0;)
-        sum = kArcTangent[k] + a2 * sum;
-    float angle = a * sum;
-    if (ay > ax)
-        angle = 0.5f * float(CV_PI) - angle;
-    if (gx < 0)
-        angle = float(CV_PI) - angle;
-    if (gy < 0)
-        angle = 2 * float(CV_PI) - angle;
-    const float bins = angle * float(kThetas / (2 * CV_PI)) + 0.5f;
-    const int bin = int(bins);
-    const float within = bins - float(bin);
-    return within < kUnsure || within > 1 - kUnsure ? exactDirectionBin(gx, gy) : bin;
-}
-
-// The votes of the edge pixels, each for the lines across its gradient (see findLines), and the
-// cells of at least `least` votes that none of their eight neighbours beats. `Count` holds a cell's
-// votes: its voters lie on a strip a pixel wide, at most two in any row or column, so fewer than
-// 2 · maxRho; 16 bits where that fits, half the table to clear and pass over.
-template <typename Count>
-std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int maxRho, int least)
-{
-    const int rhos = 2 * maxRho + 1;
-    // Per direction bin round the full turn, from kSpread bins before the first to kSpread after
-    // the last (an edge pixel's own bin is 0..kThetas): its cosine, sine and row of the table,
-    // so that the bins an edge pixel votes in are in a row without wrapping round.
-    constexpr int kBins = kThetas + 2 * kSpread + 1;
-    constexpr size_t kVoted = 2 * kSpread + 1; // bins an edge pixel votes in
-    static_assert(kVoted % 4 == 3, "the distances are worked out four at a time, the last four reading one bin on");
-    // With a bin more at the end, read (not used) when the last bin is voted in.
-    std::array<float, kBins + 1> cosT{}, sinT{};
-    std::array<size_t, kBins> rowT;
-    for (int k = -kSpread; k < kThetas + kSpread + 1; ++k) {
-        const int t = k < 0 ? k + kThetas : k >= kThetas ? k - kThetas : k;
-        cosT[size_t(k + kSpread)] = std::cos(float(t) * 2 * float(CV_PI) / kThetas);
-        sinT[size_t(k + kSpread)] = std::sin(float(t) * 2 * float(CV_PI) / kThetas);
-        rowT[size_t(k + kSpread)] = size_t(t * rhos);
-    }
-    std::vector<Count> votes(size_t(kThetas * rhos), 0);
-    // Per run of kGroup cells of the table, whether a count in it has reached `least`: marked as
-    // the votes come in, so that the search for peaks passes over only those runs, not the whole
-    // table, almost all of whose cells get a few votes or none.
-    constexpr size_t kGroup = 16;
-    std::vector<uchar> reached((votes.size() + kGroup - 1) / kGroup, 0);
-    for (int y = 0; y < edges.rows; ++y) {
-        const uchar* e = edges.ptr<uchar>(y);
-        const short* gx = dx.ptr<short>(y);
-        const short* gy = dy.ptr<short>(y);
-        for (int x = 0; x < edges.cols; ++x) {
-            if (!e[x])
-                continue;
-            const size_t centre = size_t(directionBin(float(gx[x]), float(gy[x])));
-            // Bins centre − kSpread .. centre + kSpread, at centre .. centre + 2 · kSpread here:
-            // their distances first, all at once in the vector units, then the votes one by one.
-            // Non-negative once shifted by maxRho, so truncation rounds down.
-            std::array<int, kVoted + 1> r;
-#if defined(__SSE2__)
-            const __m128 px = _mm_set1_ps(float(x)), py = _mm_set1_ps(float(y));
-            const __m128 shift = _mm_set1_ps(float(maxRho)), half = _mm_set1_ps(0.5f);
-            for (size_t k = 0; k < kVoted; k += 4) {
-                const __m128 along = _mm_add_ps(_mm_mul_ps(px, _mm_loadu_ps(&cosT[centre + k])),
-                                                _mm_mul_ps(py, _mm_loadu_ps(&sinT[centre + k])));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(&r[k]), _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(along, shift), half)));
-            }
-#else
-            for (size_t k = 0; k < kVoted; ++k)
-                r[k] = int(float(x) * cosT[centre + k] + float(y) * sinT[centre + k] + float(maxRho) + 0.5f);
-#endif
-            for (size_t k = 0; k < kVoted; ++k) {
-                const size_t cell = rowT[centre + k] + size_t(r[k]);
-                if (++votes[cell] == least)
-                    reached[cell / kGroup] = 1;
-            }
-        }
-    }
-    std::vector<HoughPeak> peaks;
-    constexpr int kBlock = int(kGroup); // cells of a row looked at once: they lie in at most two runs
-    for (int t = 0; t < kThetas; ++t)
-        for (int block = 1; block < rhos - 1; block += kBlock) {
-            const int end = std::min(block + kBlock, rhos - 1);
-            if (!reached[size_t(t * rhos + block) / kGroup] && !reached[size_t(t * rhos + end - 1) / kGroup])
-                continue;
-            for (int r = block; r < end; ++r) {
-                const int v = votes[size_t(t * rhos + r)];
-                if (v < least)
-                    continue;
-                bool peak = true;
-                for (int dt = -1; dt <= 1 && peak; ++dt) {
-                    const int tt = t + dt;
-                    if (tt < 0 || tt >= kThetas)
-                        continue;
-                    for (int dr = -1; dr <= 1 && peak; ++dr)
-                        if ((dt || dr) && int(votes[size_t(tt * rhos + r + dr)]) > v)
-                            peak = false;
-                }
-                if (peak)
-                    peaks.push_back({v, t, r - maxRho});
-            }
-        }
-    return peaks;
 }
 
 } // namespace
@@ -384,9 +244,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     // down side by side (a rule next to the paper's edge) are two lines.
     const int maxRho = int(std::ceil(std::hypot(edges.cols, edges.rows)));
     const int weakVotes = minVotes / 2;
-    std::vector<HoughPeak> peaks = 2 * maxRho + 1 <= std::numeric_limits<std::uint16_t>::max()
-        ? houghPeaks<std::uint16_t>(edges, dx, dy, maxRho, weakVotes)
-        : houghPeaks<int>(edges, dx, dy, maxRho, weakVotes);
+    std::vector<HoughPeak> peaks = houghPeaks(edges, dx, dy, maxRho, weakVotes);
     std::sort(peaks.begin(), peaks.end(), [](const HoughPeak& a, const HoughPeak& b) { return a.votes > b.votes; });
 
     std::vector<Line> lines;

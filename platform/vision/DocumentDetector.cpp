@@ -170,7 +170,7 @@ void sumBytes(const uchar* first, const uchar* second, quint16* sums, int count)
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// sums[i] = the sum of rows[r][i] over `rowCount` rows, 64 bytes at a time (then 32): each row's
+// sums[i] = the sum of rows[r][i] over `rowCount` rows, 128 bytes at a time (then 64, then 32): each row's
 // bytes widened to 16 bits as they are loaded and added up in registers, stored once, without the
 // passes over the sums that adding row by row makes. How many bytes it did (whole vectors only).
 template <int Vectors>
@@ -192,6 +192,8 @@ __attribute__((target("avx2"))) inline void sumRowVectors(const uchar* const* ro
 __attribute__((target("avx2"))) int sumRowsAvx2(const uchar* const* rows, int rowCount, quint16* sums, int count)
 {
     int i = 0;
+    for (; i + 128 <= count; i += 128)
+        sumRowVectors<8>(rows, rowCount, i, sums);
     for (; i + 64 <= count; i += 64)
         sumRowVectors<4>(rows, rowCount, i, sums);
     for (; i + 32 <= count; i += 32)

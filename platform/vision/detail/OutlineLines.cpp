@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
+
+#include "platform/vision/detail/HoughPeaks.h"
 
 namespace plat::vision_detail {
 
@@ -45,6 +45,16 @@ bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)
         tMax = std::min(tMax, b);
     }
     return tMax - tMin >= 2;
+}
+
+// How many whole steps of the line lie inside the w × h picture: the length of its support counts
+// once measured (0 where it misses the picture).
+int stepsInFrame(const Line& l, int w, int h)
+{
+    float tMin, tMax;
+    if (!clipToFrame(l, w, h, tMin, tMax))
+        return 0;
+    return int(std::floor(tMax)) - int(std::ceil(tMin)) + 1;
 }
 
 // Whether some stretch of `length` steps along the line lies on edges of one way up for at least
@@ -88,126 +98,6 @@ bool stopsInside(const Line& l, int length)
     return float(beyond) <= kBeyond * float(steps - length);
 }
 
-// The Hough transform's directions, over the full turn, and how many bins either side of its
-// gradient's direction an edge pixel votes in.
-constexpr int kThetas = 360, kSpread = 5;
-
-struct HoughPeak {
-    int votes, t, r;
-};
-
-// The direction bin of the full turn a gradient points into: the nearest of kThetas (kThetas at
-// the very end of the turn), from the library's atan2.
-int exactDirectionBin(float gx, float gy)
-{
-    float phi = std::atan2(gy, gx);
-    if (phi < 0)
-        phi += 2 * float(CV_PI);
-    return int(phi / (2 * float(CV_PI)) * kThetas + 0.5f);
-}
-
-// exactDirectionBin, without the library's atan2 wherever the bin is certain: the angle from a
-// polynomial within 2e-8 of the arc tangent on 0..1 (reflected into the other octants), worked out
-// in floats to within about 1e-6 of it, which is a ten-thousandth of a bin; where that lands within a
-// thousandth of a bin of the next, the exact form decides. Every edge pixel's direction is asked for.
-int directionBin(float gx, float gy)
-{
-    constexpr float kUnsure = 1e-3f; // of a bin, either side of a bin's border
-    const float ax = std::abs(gx), ay = std::abs(gy);
-    const float larger = std::max(ax, ay);
-    if (larger == 0)
-        return exactDirectionBin(gx, gy);
-    // Odd powers 1, 3, ..., 15 of the arc tangent's polynomial, summed from the highest down.
-    constexpr std::array<float, 8> kArcTangent = {0.9999993329f, -0.3332985605f, 0.1994653599f, -0.1390853351f,
-                                                  0.0964200441f, -0.0559098861f, 0.0218612288f, -0.0040540580f};
-    const float a = std::min(ax, ay) / larger, a2 = a * a;
-    float sum = kArcTangent[7];
-    for (size_t k = 7; k-- > 0;)
-        sum = kArcTangent[k] + a2 * sum;
-    float angle = a * sum;
-    if (ay > ax)
-        angle = 0.5f * float(CV_PI) - angle;
-    if (gx < 0)
-        angle = float(CV_PI) - angle;
-    if (gy < 0)
-        angle = 2 * float(CV_PI) - angle;
-    const float bins = angle * float(kThetas / (2 * CV_PI)) + 0.5f;
-    const int bin = int(bins);
-    const float within = bins - float(bin);
-    return within < kUnsure || within > 1 - kUnsure ? exactDirectionBin(gx, gy) : bin;
-}
-
-// The votes of the edge pixels, each for the lines across its gradient (see findLines), and the
-// cells of at least `least` votes that none of their eight neighbours beats. `Count` holds a cell's
-// votes: its voters lie on a strip a pixel wide, at most two in any row or column, so fewer than
-// 2 · maxRho; 16 bits where that fits, half the table to clear and pass over.
-template <typename Count>
-std::vector<HoughPeak> houghPeaks(const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy, int maxRho, int least)
-{
-    const int rhos = 2 * maxRho + 1;
-    // Per direction bin round the full turn, from kSpread bins before the first to kSpread after
-    // the last (an edge pixel's own bin is 0..kThetas): its cosine, sine and row of the table,
-    // so that the bins an edge pixel votes in are in a row without wrapping round.
-    constexpr int kBins = kThetas + 2 * kSpread + 1;
-    std::array<float, kBins> cosT, sinT;
-    std::array<size_t, kBins> rowT;
-    for (int k = -kSpread; k < kThetas + kSpread + 1; ++k) {
-        const int t = k < 0 ? k + kThetas : k >= kThetas ? k - kThetas : k;
-        cosT[size_t(k + kSpread)] = std::cos(float(t) * 2 * float(CV_PI) / kThetas);
-        sinT[size_t(k + kSpread)] = std::sin(float(t) * 2 * float(CV_PI) / kThetas);
-        rowT[size_t(k + kSpread)] = size_t(t * rhos);
-    }
-    std::vector<Count> votes(size_t(kThetas * rhos), 0);
-    // Per run of kGroup cells of the table, whether a count in it has reached `least`: marked as
-    // the votes come in, so that the search for peaks passes over only those runs, not the whole
-    // table, almost all of whose cells get a few votes or none.
-    constexpr size_t kGroup = 16;
-    std::vector<uchar> reached((votes.size() + kGroup - 1) / kGroup, 0);
-    for (int y = 0; y < edges.rows; ++y) {
-        const uchar* e = edges.ptr<uchar>(y);
-        const short* gx = dx.ptr<short>(y);
-        const short* gy = dy.ptr<short>(y);
-        for (int x = 0; x < edges.cols; ++x) {
-            if (!e[x])
-                continue;
-            const int centre = directionBin(float(gx[x]), float(gy[x]));
-            // Bins centre − kSpread .. centre + kSpread, at centre .. centre + 2 · kSpread here.
-            for (int k = centre; k <= centre + 2 * kSpread; ++k) {
-                // Non-negative once shifted by maxRho, so truncation rounds down.
-                const int r = int(float(x) * cosT[size_t(k)] + float(y) * sinT[size_t(k)] + float(maxRho) + 0.5f);
-                const size_t cell = rowT[size_t(k)] + size_t(r);
-                if (++votes[cell] == least)
-                    reached[cell / kGroup] = 1;
-            }
-        }
-    }
-    std::vector<HoughPeak> peaks;
-    constexpr int kBlock = int(kGroup); // cells of a row looked at once: they lie in at most two runs
-    for (int t = 0; t < kThetas; ++t)
-        for (int block = 1; block < rhos - 1; block += kBlock) {
-            const int end = std::min(block + kBlock, rhos - 1);
-            if (!reached[size_t(t * rhos + block) / kGroup] && !reached[size_t(t * rhos + end - 1) / kGroup])
-                continue;
-            for (int r = block; r < end; ++r) {
-                const int v = votes[size_t(t * rhos + r)];
-                if (v < least)
-                    continue;
-                bool peak = true;
-                for (int dt = -1; dt <= 1 && peak; ++dt) {
-                    const int tt = t + dt;
-                    if (tt < 0 || tt >= kThetas)
-                        continue;
-                    for (int dr = -1; dr <= 1 && peak; ++dr)
-                        if ((dt || dr) && int(votes[size_t(tt * rhos + r + dr)]) > v)
-                            peak = false;
-                }
-                if (peak)
-                    peaks.push_back({v, t, r - maxRho});
-            }
-        }
-    return peaks;
-}
-
 } // namespace
 
 Line makeLine(float rho, float theta)
@@ -218,6 +108,77 @@ Line makeLine(float rho, float theta)
     l.d = cv::Point2f(-l.n.y, l.n.x);
     return l;
 }
+
+namespace {
+
+// What supports one step of a line (see measureSupport).
+struct StepSupport {
+    int sign = 0; // the way up of the edges supporting it: 1 rising, -1 falling, 0 none
+    bool clear = false; // a clear edge among those that support the step
+    bool across = false; // an edge running across the line
+};
+
+// Reads the support of a line's steps, with what every step needs taken out of the line and the
+// pictures once.
+class StepReader {
+public:
+    StepReader(const Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
+        : origin_(l.n * l.rho)
+        , n_(l.n)
+        , d_(l.d)
+        , cols_(edges.cols)
+        , rows_(edges.rows)
+        , edges_(edges.data)
+        , dx_(dx.data)
+        , dy_(dy.data)
+        , edgeStep_(edges.step[0])
+        , dxStep_(dx.step[0])
+        , dyStep_(dy.step[0])
+    {
+    }
+
+    // The support of the step at t (a whole number) along the line.
+    StepSupport at(int t) const
+    {
+        constexpr float cosLimit = 0.9f;
+        // The line's point at t, as Line::at gives it.
+        const cv::Point2f p = origin_ + d_ * float(t);
+        StepSupport s;
+        for (int k = -1; k <= 1 && !s.clear; ++k) {
+            const int x = cvRound(p.x + n_.x * float(k)), y = cvRound(p.y + n_.y * float(k));
+            if (unsigned(x) >= unsigned(cols_) || unsigned(y) >= unsigned(rows_))
+                continue;
+            const uchar edge = edges_[size_t(y) * edgeStep_ + size_t(x)];
+            if (!edge)
+                continue;
+            const float gx = reinterpret_cast<const short*>(dx_ + size_t(y) * dxStep_)[x];
+            const float gy = reinterpret_cast<const short*>(dy_ + size_t(y) * dyStep_)[x];
+            const float along = gx * n_.x + gy * n_.y;
+            const float magnitude = cosLimit * cosLimit * (gx * gx + gy * gy);
+            if (along * along < magnitude) {
+                const float lengthways = gx * d_.x + gy * d_.y;
+                s.across = s.across || lengthways * lengthways >= magnitude;
+                continue;
+            }
+            if (s.sign != 0 && (along > 0) != (s.sign > 0))
+                continue;
+            s.sign = along > 0 ? 1 : -1;
+            s.clear = edge == kClearEdge;
+        }
+        return s;
+    }
+
+private:
+    cv::Point2f origin_, n_, d_;
+    int cols_, rows_;
+    // The rows of the edge map (8-bit) and of the gradient (16-bit), and their lengths in bytes.
+    const uchar* edges_;
+    const uchar* dx_;
+    const uchar* dy_;
+    size_t edgeStep_, dxStep_, dyStep_;
+};
+
+} // namespace
 
 // Fills the line's support counts: a step supports the line where an edge pixel lies within one
 // pixel across it and its gradient points within about 25 degrees of the line's normal; it counts
@@ -230,37 +191,42 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
         return;
     l.t0 = int(std::ceil(tMin));
     const int count = int(std::floor(tMax)) - l.t0 + 1;
-    l.rising.assign(size_t(count) + 1, 0);
-    l.falling.assign(size_t(count) + 1, 0);
-    l.clear.assign(size_t(count) + 1, 0);
-    l.crossed.assign(size_t(count) + 1, 0);
-    constexpr float cosLimit = 0.9f;
+    l.rising.resize(size_t(count) + 1);
+    l.falling.resize(size_t(count) + 1);
+    l.clear.resize(size_t(count) + 1);
+    l.crossed.resize(size_t(count) + 1);
+    int* rising = l.rising.data();
+    int* falling = l.falling.data();
+    int* clear = l.clear.data();
+    int* crossed = l.crossed.data();
+    rising[0] = falling[0] = clear[0] = crossed[0] = 0;
+    const StepReader steps(l, edges, dx, dy);
     for (int i = 0; i < count; ++i) {
-        const cv::Point2f p = l.at(float(l.t0 + i));
-        int sign = 0;
-        bool clear = false; // a clear edge among those that support the step
-        bool across = false; // an edge running across the line
-        for (int k = -1; k <= 1 && !clear; ++k) {
-            const int x = cvRound(p.x + l.n.x * float(k)), y = cvRound(p.y + l.n.y * float(k));
-            if (x < 0 || y < 0 || x >= edges.cols || y >= edges.rows || !edges.at<uchar>(y, x))
-                continue;
-            const float gx = dx.at<short>(y, x), gy = dy.at<short>(y, x);
-            const float along = gx * l.n.x + gy * l.n.y;
-            if (along * along < cosLimit * cosLimit * (gx * gx + gy * gy)) {
-                const float lengthways = gx * l.d.x + gy * l.d.y;
-                across = across || lengthways * lengthways >= cosLimit * cosLimit * (gx * gx + gy * gy);
-                continue;
-            }
-            if (sign != 0 && (along > 0) != (sign > 0))
-                continue;
-            sign = along > 0 ? 1 : -1;
-            clear = edges.at<uchar>(y, x) == kClearEdge;
-        }
-        l.rising[size_t(i) + 1] = l.rising[size_t(i)] + (sign > 0 ? 1 : 0);
-        l.falling[size_t(i) + 1] = l.falling[size_t(i)] + (sign < 0 ? 1 : 0);
-        l.clear[size_t(i) + 1] = l.clear[size_t(i)] + (clear ? 1 : 0);
-        l.crossed[size_t(i) + 1] = l.crossed[size_t(i)] + (sign == 0 && across ? 1 : 0);
+        const StepSupport s = steps.at(l.t0 + i);
+        rising[i + 1] = rising[i] + (s.sign > 0 ? 1 : 0);
+        falling[i + 1] = falling[i] + (s.sign < 0 ? 1 : 0);
+        clear[i + 1] = clear[i] + (s.clear ? 1 : 0);
+        crossed[i + 1] = crossed[i] + (s.sign == 0 && s.across ? 1 : 0);
     }
+}
+
+float measuredSupport(const Line& l, float t1, float t2, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
+{
+    float tMin, tMax;
+    if (!clipToFrame(l, edges.cols, edges.rows, tMin, tMax))
+        return 0;
+    // The steps measureSupport would count between t1 and t2: those from t0 + a to t0 + b − 1.
+    const int t0 = int(std::ceil(tMin));
+    const int last = int(std::floor(tMax)) - t0 + 1;
+    const int a = std::clamp(int(std::ceil(t1)) - t0, 0, last), b = std::clamp(int(std::floor(t2)) - t0 + 1, 0, last);
+    const StepReader steps(l, edges, dx, dy);
+    int rising = 0, falling = 0;
+    for (int i = a; i < b; ++i) {
+        const int sign = steps.at(t0 + i).sign;
+        rising += sign > 0 ? 1 : 0;
+        falling += sign < 0 ? 1 : 0;
+    }
+    return float(std::max(rising, falling));
 }
 
 // Straight lines by a Hough transform in which an edge pixel votes only for lines running across
@@ -278,9 +244,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     // down side by side (a rule next to the paper's edge) are two lines.
     const int maxRho = int(std::ceil(std::hypot(edges.cols, edges.rows)));
     const int weakVotes = minVotes / 2;
-    std::vector<HoughPeak> peaks = 2 * maxRho + 1 <= std::numeric_limits<std::uint16_t>::max()
-        ? houghPeaks<std::uint16_t>(edges, dx, dy, maxRho, weakVotes)
-        : houghPeaks<int>(edges, dx, dy, maxRho, weakVotes);
+    std::vector<HoughPeak> peaks = houghPeaks(edges, dx, dy, maxRho, weakVotes);
     std::sort(peaks.begin(), peaks.end(), [](const HoughPeak& a, const HoughPeak& b) { return a.votes > b.votes; });
 
     std::vector<Line> lines;
@@ -289,11 +253,12 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     const int perDirection = int(std::lround(kLinesPerDirection * larger));
     const int maxLines = int(std::lround(kMaxLines * larger));
     // At most a few lines of one direction, strong or weak.
+    auto directionBinOf = [](int t) { return size_t((t % (kThetas / 2)) * kDirectionBins / (kThetas / 2)); };
+    auto directionHasRoom = [&](int t) { return perBin[directionBinOf(t)] < perDirection; };
     auto roomInDirection = [&](int t) {
-        const int bin = (t % (kThetas / 2)) * kDirectionBins / (kThetas / 2);
-        if (perBin[size_t(bin)] >= perDirection)
+        if (!directionHasRoom(t))
             return false;
-        ++perBin[size_t(bin)];
+        ++perBin[directionBinOf(t)];
         return true;
     };
     std::vector<std::pair<Line, int>> weak; // with its direction
@@ -317,12 +282,16 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
         if (int(lines.size()) >= maxLines)
             break;
     }
+    // A line is measured only where what it is measured for can hold: it runs across the picture
+    // for long enough, and a weak one has room left in its direction.
+    const int stretch = 3 * minVotes;
     int weakKept = 0;
     for (auto& [candidate, t] : weak) {
-        if (weakKept >= kMaxWeakLines || nearAnyOf(candidate, lines))
+        if (weakKept >= kMaxWeakLines || !directionHasRoom(t) || stepsInFrame(candidate, edges.cols, edges.rows) < stretch ||
+            nearAnyOf(candidate, lines))
             continue;
         measureSupport(candidate, edges, dx, dy);
-        if (!holdsStretch(candidate, 3 * minVotes, 0.6f) || !roomInDirection(t))
+        if (!holdsStretch(candidate, stretch, 0.6f) || !roomInDirection(t))
             continue;
         candidate.weak = true;
         lines.push_back(candidate);
@@ -331,10 +300,11 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     // A few of the lines a full direction left out, where they stop inside the picture.
     int stoppingKept = 0;
     for (auto& candidate : crowdedOut) {
-        if (stoppingKept >= kMaxStoppingLines || nearAnyOf(candidate, lines))
+        if (stoppingKept >= kMaxStoppingLines || stepsInFrame(candidate, edges.cols, edges.rows) <= 2 * stretch ||
+            nearAnyOf(candidate, lines))
             continue;
         measureSupport(candidate, edges, dx, dy);
-        if (!stopsInside(candidate, 3 * minVotes))
+        if (!stopsInside(candidate, stretch))
             continue;
         lines.push_back(candidate);
         ++stoppingKept;

@@ -124,6 +124,10 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
 // Fills the line's support counts from the edge map and its gradient.
 void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy);
 
+// l.support(t1, t2) as it would be once measureSupport has filled l's counts, measuring only the
+// steps between t1 and t2: for a line that is only compared with others there.
+float measuredSupport(const Line& l, float t1, float t2, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy);
+
 // Where two lines cross; false when they are (nearly) parallel.
 bool intersect(const Line& a, const Line& b, cv::Point2f& out);
 

@@ -133,17 +133,16 @@ Line bestSupported(const Line& l, cv::Point2f p, cv::Point2f q, const cv::Mat& e
     if (t1 > t2)
         std::swap(t1, t2);
     const float theta = std::atan2(l.n.y, l.n.x);
-    Line best = l;
-    float bestSupport = -1;
+    float bestShift = -kShift, bestSupport = -1;
     for (float shift = -kShift; shift <= kShift; shift += 1.0f) {
-        Line k = makeLine(l.rho + shift, theta);
-        measureSupport(k, edges, dx, dy);
-        const float on = k.support(t1, t2);
+        const float on = measuredSupport(makeLine(l.rho + shift, theta), t1, t2, edges, dx, dy);
         if (on > bestSupport) {
             bestSupport = on;
-            best = std::move(k);
+            bestShift = shift;
         }
     }
+    Line best = makeLine(l.rho + bestShift, theta);
+    measureSupport(best, edges, dx, dy);
     return best;
 }
 

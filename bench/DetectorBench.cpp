@@ -230,20 +230,21 @@ std::vector<scenes::SceneClass> chosenClasses()
 
 void reportAccuracy()
 {
-    const int tuning = envInt("WS_DETECTOR_BENCH_TUNING", 100);
+    // The tuning seeds judged start at WS_DETECTOR_BENCH_FIRST_TUNING (to look at one scene without
+    // judging every one before it) and never reach the held-out seeds.
+    const int firstTuning = std::clamp(envInt("WS_DETECTOR_BENCH_FIRST_TUNING", kTuningFirstSeed), kTuningFirstSeed,
+                                       kHeldOutFirstSeed - 1);
+    const int tuning = std::min(envInt("WS_DETECTOR_BENCH_TUNING", 100), kHeldOutFirstSeed - firstTuning);
     const int heldOut = envInt("WS_DETECTOR_BENCH_SCENES", 40);
     const int threads = std::max(1, envInt("WS_DETECTOR_BENCH_THREADS", 1));
     const int searchSize = envInt("WS_DETECTOR_BENCH_SEARCH", 213);
     const auto classes = chosenClasses();
     std::printf("\nAccuracy on generated 1280x720 scenes, search size %d px\n\n", searchSize);
     if (tuning > 0) {
-        const QByteArray title = QString("Tuning seeds %1..%2 (%3 a class)")
-                                     .arg(kTuningFirstSeed)
-                                     .arg(kTuningFirstSeed + tuning - 1)
-                                     .arg(tuning)
-                                     .toUtf8();
+        const QByteArray title =
+            QString("Tuning seeds %1..%2 (%3 a class)").arg(firstTuning).arg(firstTuning + tuning - 1).arg(tuning).toUtf8();
         const bool stability = listUnstable();
-        printTable(title.constData(), classes, judgeScenes(classes, kTuningFirstSeed, tuning, searchSize, stability, threads),
+        printTable(title.constData(), classes, judgeScenes(classes, firstTuning, tuning, searchSize, stability, threads),
                    stability);
     }
     if (heldOut > 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,16 @@ QPolygonF guideOutline(app::CameraSessionView* view)
 {
     const QRectF k = view->mykuangrect();
     return QPolygonF{k.topLeft(), k.topRight(), k.bottomRight(), k.bottomLeft(), k.topLeft()};
+}
+
+// The gate timer runs at its own period; the cycle test fires its ticks by hand, so the timer's
+// own ticks are put a day away once its period has been checked (a slow run would otherwise see
+// the gate open between two steps).
+void holdGateTimer(app::CameraSessionView* view)
+{
+    ASSERT_NE(view->gateTimer(), nullptr);
+    EXPECT_EQ(view->gateTimer()->interval(), app::CameraSessionView::kGateIntervalMs);
+    view->gateTimer()->setInterval(std::chrono::hours(24));
 }
 
 enum class Event { Start, Tick, Frame, AutoOff, AutoOn, Stop };
@@ -115,6 +126,7 @@ TEST(CameraSessionView, DetectionCycleOverFramesAndTicks)
         switch (step.event) {
         case Event::Start:
             f.view->start();
+            holdGateTimer(f.view);
             break;
         case Event::Stop:
             f.view->stop();
@@ -136,6 +148,7 @@ TEST(CameraSessionView, DetectionCycleOverFramesAndTicks)
         case Event::AutoOn:
             f.account->setCropImgeAuto(true);
             f.view->autoRectImg();
+            holdGateTimer(f.view);
             break;
         }
         EXPECT_EQ(f.detector->searchCount(), step.searches);

@@ -47,14 +47,20 @@ bool clipToFrame(const Line& l, int w, int h, float& tMin, float& tMax)
     return tMax - tMin >= 2;
 }
 
-// How many whole steps of the line lie inside the w × h picture: the length of its support counts
-// once measured (0 where it misses the picture).
-int stepsInFrame(const Line& l, int w, int h)
+// The whole steps of the line inside the w × h picture: the first and how many there are (none
+// where the line misses the picture). Its support counts, once measured, cover these steps.
+struct FrameSteps {
+    int first = 0;
+    int count = 0;
+};
+
+FrameSteps stepsInFrame(const Line& l, int w, int h)
 {
     float tMin, tMax;
     if (!clipToFrame(l, w, h, tMin, tMax))
-        return 0;
-    return int(std::floor(tMax)) - int(std::ceil(tMin)) + 1;
+        return {};
+    const int first = int(std::ceil(tMin));
+    return {first, int(std::floor(tMax)) - first + 1};
 }
 
 // Whether some stretch of `length` steps along the line lies on edges of one way up for at least
@@ -186,11 +192,11 @@ private:
 // across the line.
 void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
 {
-    float tMin, tMax;
-    if (!clipToFrame(l, edges.cols, edges.rows, tMin, tMax))
+    const FrameSteps inFrame = stepsInFrame(l, edges.cols, edges.rows);
+    if (inFrame.count == 0)
         return;
-    l.t0 = int(std::ceil(tMin));
-    const int count = int(std::floor(tMax)) - l.t0 + 1;
+    l.t0 = inFrame.first;
+    const int count = inFrame.count;
     l.rising.resize(size_t(count) + 1);
     l.falling.resize(size_t(count) + 1);
     l.clear.resize(size_t(count) + 1);
@@ -212,12 +218,12 @@ void measureSupport(Line& l, const cv::Mat& edges, const cv::Mat& dx, const cv::
 
 float measuredSupport(const Line& l, float t1, float t2, const cv::Mat& edges, const cv::Mat& dx, const cv::Mat& dy)
 {
-    float tMin, tMax;
-    if (!clipToFrame(l, edges.cols, edges.rows, tMin, tMax))
+    const FrameSteps inFrame = stepsInFrame(l, edges.cols, edges.rows);
+    if (inFrame.count == 0)
         return 0;
     // The steps measureSupport would count between t1 and t2: those from t0 + a to t0 + b − 1.
-    const int t0 = int(std::ceil(tMin));
-    const int last = int(std::floor(tMax)) - t0 + 1;
+    const int t0 = inFrame.first;
+    const int last = inFrame.count;
     const int a = std::clamp(int(std::ceil(t1)) - t0, 0, last), b = std::clamp(int(std::floor(t2)) - t0 + 1, 0, last);
     const StepReader steps(l, edges, dx, dy);
     int rising = 0, falling = 0;
@@ -287,8 +293,8 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     const int stretch = 3 * minVotes;
     int weakKept = 0;
     for (auto& [candidate, t] : weak) {
-        if (weakKept >= kMaxWeakLines || !directionHasRoom(t) || stepsInFrame(candidate, edges.cols, edges.rows) < stretch ||
-            nearAnyOf(candidate, lines))
+        if (weakKept >= kMaxWeakLines || !directionHasRoom(t) ||
+            stepsInFrame(candidate, edges.cols, edges.rows).count < stretch || nearAnyOf(candidate, lines))
             continue;
         measureSupport(candidate, edges, dx, dy);
         if (!holdsStretch(candidate, stretch, 0.6f) || !roomInDirection(t))
@@ -300,7 +306,7 @@ std::vector<Line> findLines(const cv::Mat& edges, const cv::Mat& dx, const cv::M
     // A few of the lines a full direction left out, where they stop inside the picture.
     int stoppingKept = 0;
     for (auto& candidate : crowdedOut) {
-        if (stoppingKept >= kMaxStoppingLines || stepsInFrame(candidate, edges.cols, edges.rows) <= 2 * stretch ||
+        if (stoppingKept >= kMaxStoppingLines || stepsInFrame(candidate, edges.cols, edges.rows).count <= 2 * stretch ||
             nearAnyOf(candidate, lines))
             continue;
         measureSupport(candidate, edges, dx, dy);

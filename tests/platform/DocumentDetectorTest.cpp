@@ -676,6 +676,20 @@ TEST(DocumentDetector, TakesAPageRunningOutOfThePictureToTheFrameNotToTextJustSh
     }
 }
 
+// Generated pages running out of the picture with a table's top rule across them from side to side
+// and the same paper on both sides of it: on the smaller search pictures the quad closed by that
+// rule outscores the paper's own outline down to the frame by more than a little. The paper going
+// on just beyond the rule shows it is print, and the page is the paper round it.
+TEST(DocumentDetector, TakesThePaperOnBeyondARuleWithThePaperOnBothSides)
+{
+    expectGeneratedPagesFound(
+        {
+            {"table-rule-across-a-page-running-out", SceneClass::PartlyOutside, 1310, 160},
+            {"table-rule-across-a-page-running-out-at-192", SceneClass::PartlyOutside, 1310, 192},
+        },
+        0.95, QStringLiteral("detector-paper-beyond-a-rule"));
+}
+
 // A light page on a white table half in shadow, the shadow's border crossing two of its sides:
 // in the shadow those sides step up towards the paper, in the light the table is the lighter and
 // they step down. The page is still found, and its outline is the paper's.

@@ -413,6 +413,48 @@ bool paperInsideEnds(const Candidate& outer, const Candidate& inner, const cv::M
     return moved > 0;
 }
 
+// Whether the same paper goes on just beyond side `side` of `page` along most of it: a rule or a
+// line of print across the page has the paper on both sides of it, while the paper's end has it
+// on one side only. Read a few pixels out, past the blur of the rule itself.
+bool paperGoesOnBeyond(const Candidate& page, size_t side, const cv::Mat& smooth)
+{
+    constexpr float kSamePaper = 24;
+    constexpr float kAsLight = 0.9f; // the least brightness of paper, of the paper's beside the sides
+    constexpr double kAlong = 0.6; // share of the side with the paper beyond it
+    constexpr int samples = 16;
+    const cv::Point2f a = page.corners[side], b = page.corners[(side + 1) % 4];
+    const cv::Point2f out = outwardNormal(a, b, centreOf(page.corners));
+    int seen = 0, onPaper = 0;
+    for (int i = 0; i < samples; ++i) {
+        const cv::Point2f p = a + (b - a) * ((float(i) + 0.5f) / samples);
+        if (!inPicture(p + out * 4.0f, smooth))
+            continue;
+        ++seen;
+        bool found = false;
+        for (float off = 2; off <= 4 && !found; off += 1) {
+            const cv::Vec3f c = colourAt(smooth, p + out * off);
+            found = difference(c, page.paper) < kSamePaper && paperLike(c, page.paper, kAsLight);
+        }
+        onPaper += found ? 1 : 0;
+    }
+    return seen >= samples / 2 && double(onPaper) >= kAlong * seen;
+}
+
+// Whether the same paper goes on beyond every side of `inner` (in the order of `outer`) that
+// `outer` has on another line (see paperGoesOnBeyond).
+bool paperGoesOnBeyondMovedSides(const Candidate& outer, const Candidate& inner, const cv::Mat& smooth)
+{
+    int moved = 0;
+    for (size_t s = 0; s < 4; ++s) {
+        if (inner.lines[s] == outer.lines[s])
+            continue;
+        ++moved;
+        if (!paperGoesOnBeyond(inner, s, smooth))
+            return false;
+    }
+    return moved > 0;
+}
+
 } // namespace
 
 const Candidate* endWhereSidesEnd(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
@@ -444,6 +486,7 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
 {
     constexpr double kNearScore = 0.85; // of the inner candidate's
     constexpr double kNearScoreToFrame = 0.65; // of the inner candidate's, for an end taken to the frame
+    constexpr double kNearScorePaperBeyond = 0.7; // of the inner candidate's, with its paper going on beyond it
     constexpr double kPaperBetween = 0.35; // share of the space between the two
     overBand = false;
     for (int round = 0; round < 3; ++round) {
@@ -457,8 +500,14 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
                 continue;
             // An end taken on to the frame's edge adds nothing to the score: a lower one does there.
             const bool toFrame = endTakenToFrame(table, cand, *best);
-            if (cand.score < (toFrame ? kNearScoreToFrame : kNearScore) * best->score ||
+            if (cand.score < (toFrame ? kNearScoreToFrame : kNearScorePaperBeyond) * best->score ||
                 !holds(cand.corners, best->corners, slack))
+                continue;
+            // Below the near score, the paper going on beyond the best one's sides that it moves out
+            // shows those are print across the page: a rule with the paper on both sides of it can
+            // outscore the paper's faint end by more on a small picture.
+            if (!toFrame && cand.score < kNearScore * best->score &&
+                !paperGoesOnBeyondMovedSides(cand, inOrderOf(table, cand, *best), smooth))
                 continue;
             // The page's sides running on over the surface beyond its end to an edge out there.
             if (surfaceBeyondAnEnd(table, inOrderOf(table, cand, *best), cand, smooth))

@@ -690,6 +690,15 @@ TEST(DocumentDetector, TakesThePaperOnBeyondARuleWithThePaperOnBothSides)
         0.95, QStringLiteral("detector-paper-beyond-a-rule"));
 }
 
+// A framed page on a desk at the smallest search size: the quad on the printed frame's side
+// outscores the paper's, and the strip of paper between the two is so narrow on the search picture
+// that few of the points a wider strip is read at fall within it. The outline must be the paper's.
+TEST(DocumentDetector, TakesThePaperEdgeBeyondAStripOfPaperTooNarrowForTheCoarseGrid)
+{
+    expectGeneratedPagesFound({{"frame-page-on-a-desk", SceneClass::PrintedFrame, 1060, 160}}, 0.95,
+                              QStringLiteral("detector-narrow-paper-strip"));
+}
+
 // A light page on a white table half in shadow, the shadow's border crossing two of its sides:
 // in the shadow those sides step up towards the paper, in the light the table is the lighter and
 // they step down. The page is still found, and its outline is the paper's.

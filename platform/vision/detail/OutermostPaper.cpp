@@ -415,8 +415,9 @@ bool paperInsideEnds(const Candidate& outer, const Candidate& inner, const cv::M
 
 // Whether the same paper goes on just beyond side `side` of `page` along most of it: a rule or a
 // line of print across the page has the paper on both sides of it, while the paper's end has it
-// on one side only. Read a few pixels out, past the blur of the rule itself.
-bool paperGoesOnBeyond(const Candidate& page, size_t side, const cv::Mat& smooth)
+// on one side only. Read a few pixels out, past the blur of the rule itself, and no further than
+// `reach`.
+bool paperGoesOnBeyond(const Candidate& page, size_t side, float reach, const cv::Mat& smooth)
 {
     constexpr float kSamePaper = 24;
     constexpr float kAsLight = 0.9f; // the least brightness of paper, of the paper's beside the sides
@@ -431,7 +432,7 @@ bool paperGoesOnBeyond(const Candidate& page, size_t side, const cv::Mat& smooth
             continue;
         ++seen;
         bool found = false;
-        for (float off = 2; off <= 4 && !found; off += 1) {
+        for (float off = 2; off <= reach && !found; off += 1) {
             const cv::Vec3f c = colourAt(smooth, p + out * off);
             found = difference(c, page.paper) < kSamePaper && paperLike(c, page.paper, kAsLight);
         }
@@ -441,15 +442,22 @@ bool paperGoesOnBeyond(const Candidate& page, size_t side, const cv::Mat& smooth
 }
 
 // Whether the same paper goes on beyond every side of `inner` (in the order of `outer`) that
-// `outer` has on another line (see paperGoesOnBeyond).
+// `outer` has on another line (see paperGoesOnBeyond), within the strip between the two: a strip
+// too narrow to show paper clear of both sides' blur shows none.
 bool paperGoesOnBeyondMovedSides(const Candidate& outer, const Candidate& inner, const cv::Mat& smooth)
 {
+    constexpr float kFarthest = 4; // pixels beyond the inner side
+    const cv::Point2f centre = centreOf(inner.corners);
     int moved = 0;
     for (size_t s = 0; s < 4; ++s) {
         if (inner.lines[s] == outer.lines[s])
             continue;
         ++moved;
-        if (!paperGoesOnBeyond(inner, s, smooth))
+        const size_t next = (s + 1) % 4;
+        const cv::Point2f out = outwardNormal(inner.corners[s], inner.corners[next], centre);
+        const float width = std::min((outer.corners[s] - inner.corners[s]).dot(out),
+                                     (outer.corners[next] - inner.corners[next]).dot(out));
+        if (!paperGoesOnBeyond(inner, s, std::min(kFarthest, width - 1), smooth))
             return false;
     }
     return moved > 0;

@@ -478,7 +478,7 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     const PaperValues paperValues(paper);
     constexpr int kFineGrid = 4 * kBetweenGrid;
     std::vector<cv::Vec3f> colours = coloursBetween(outer, inner, bgr);
-    if (endToFrame && int(colours.size()) < kBetweenGrid)
+    if (int(colours.size()) < kBetweenGrid)
         colours = coloursBetween(outer, inner, bgr, kFineGrid);
     const int between = int(colours.size());
     int paperBetween = 0, printBetween = 0, printLikeSurface = 0;

@@ -66,9 +66,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
                        cv::Vec3f& paper);
 
 // The share of what lies inside `outer` but outside `inner` (a quad within it) that looks like
-// the paper or print on it; -1 when too little of it lies outside `inner` to tell. `endToFrame`:
-// `outer` is `inner` with one end taken on to the frame's edge, so that what lies between may be a
-// strip of a few pixels (sampled finely then) and print counts however little paper shows.
+// the paper or print on it, read on a finer grid where what lies between is a strip too narrow for
+// the coarse one; -1 when too little of it lies outside `inner` to tell. `endToFrame`: `outer` is
+// `inner` with one end taken on to the frame's edge, and print counts however little paper shows.
 double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
                          const cv::Vec3f& paper, bool endToFrame = false);
 

@@ -456,6 +456,22 @@ TEST(DocumentDetector, TakesThePageNotADarkSurfaceBesideIt)
         0.97, QStringLiteral("detector-page-beside-dark"));
 }
 
+// Pages with a shadow cast across them (generated scenes), at the search sizes where the shadow's
+// border, a stronger step than the page's end in the shadow, closed the lit part as a page of its
+// own. Beyond that border the paper goes on dimmed, of its own hue, with its print, and the page's
+// sides run on through the shadow. A grey table beyond a page's end, darker than the paper as a
+// shadow on it would be, is of another hue and no part of the page.
+TEST(DocumentDetector, TakesThePageOnThroughAShadowCastAcrossIt)
+{
+    expectGeneratedPagesFound(
+        {
+            {"light-1434", SceneClass::LightSurface, 1434, 224},
+            {"desk-1162", SceneClass::Desk, 1162, 160},
+            {"grey-table-beyond-the-end", SceneClass::PrintedFrame, 1074, 256},
+        },
+        0.95, QStringLiteral("detector-through-shadow"));
+}
+
 // A table ruled from edge to edge of a page on a surface of almost the paper's brightness: its
 // rules meet the paper's sides every few pixels of the reduced picture, and its outer rules run
 // along them, so that those sides are broken into short pieces and no line of their own. The page

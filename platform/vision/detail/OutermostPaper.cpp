@@ -74,6 +74,41 @@ bool sidesOnEdgesBeyond(const LineTable& table, const Candidate& outer, const st
     return true;
 }
 
+// Whether the sides of `outer` are marked where they run outside `inner`, for at least half of that
+// on each side: on edges, or with the colour stepping across them. The page's sides going on
+// through a shadow cast across it still part its paper from what it lies on there, dimmed as both
+// are; sides taken on over the surface beyond the page's end have the surface on both sides.
+bool sidesMarkedBeyond(const LineTable& table, const Candidate& outer, const std::array<cv::Point2f, 4>& inner,
+                       const cv::Mat& smooth)
+{
+    constexpr float kClear = 2; // pixels outside `inner` from which a side counts
+    constexpr float kOff = 2.5f; // pixels either side of a side at which the colours are read
+    constexpr float kStep = 10;
+    const std::vector<cv::Point2f> contour(inner.begin(), inner.end());
+    for (size_t s = 0; s < 4; ++s) {
+        const Line& l = table.line(outer.lines[s]);
+        if (l.border)
+            continue;
+        float t1 = l.d.dot(outer.corners[s]), t2 = l.d.dot(outer.corners[(s + 1) % 4]);
+        if (t1 > t2)
+            std::swap(t1, t2);
+        int beyond = 0, marked = 0;
+        for (float t = std::ceil(t1); t <= t2; t += 1.0f) {
+            const cv::Point2f p = l.at(t);
+            if (cv::pointPolygonTest(contour, p, true) > -kClear)
+                continue;
+            ++beyond;
+            marked += eitherWaySupport(l, t - 0.5f, t + 0.5f) > 0 ||
+                    difference(colourAt(smooth, p - l.n * kOff), colourAt(smooth, p + l.n * kOff)) >= kStep
+                ? 1
+                : 0;
+        }
+        if (2 * marked < beyond)
+            return false;
+    }
+    return true;
+}
+
 // How many of the page's two sides run on along the band from `page`'s side `side` out to
 // `outer`'s: for at least half of that stretch, on edges or with the colour stepping across it
 // (along a band narrow on the search picture the edges of its sides may be lost in the corners'
@@ -488,7 +523,9 @@ const Candidate* endWhereSidesEnd(const LineTable& table, const std::vector<Cand
 // The page round the best candidate, if one was judged: a candidate scoring nearly as well that
 // holds the best one with mostly the same paper between the two. Print (a table's outer rule, a
 // dark band across a letterhead) can outline an inner rectangle with a stronger edge than the
-// paper's own; the paper's edge is where that paper ends. Repeated outwards while one is found.
+// paper's own; the paper's edge is where that paper ends. So can the border of a shadow cast across
+// the page, with the paper and its print going on dimmed beyond it. Repeated outwards while one is
+// found.
 const Candidate* outermostPaper(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
                                 const Candidate* best, const cv::Mat& smooth, bool& overBand)
 {
@@ -496,6 +533,8 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
     constexpr double kNearScoreToFrame = 0.65; // of the inner candidate's, for an end taken to the frame
     constexpr double kNearScorePaperBeyond = 0.7; // of the inner candidate's, with its paper going on beyond it
     constexpr double kPaperBetween = 0.35; // share of the space between the two
+    constexpr double kNearScoreOverShade = 0.75; // of the inner candidate's, for the page round a shadow's border
+    constexpr float kShadeSlack = 2; // times the slack of the corners
     overBand = false;
     for (int round = 0; round < 3; ++round) {
         const Candidate* outer = nullptr;
@@ -508,19 +547,41 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
                 continue;
             // An end taken on to the frame's edge adds nothing to the score: a lower one does there.
             const bool toFrame = endTakenToFrame(table, cand, *best);
-            if (cand.score < (toFrame ? kNearScoreToFrame : kNearScorePaperBeyond) * best->score ||
-                !holds(cand.corners, best->corners, slack))
-                continue;
+            const bool nearScore = cand.score >= (toFrame ? kNearScoreToFrame : kNearScore) * best->score;
             // Below the near score, the paper going on beyond the best one's sides that it moves out
             // shows those are print across the page: a rule with the paper on both sides of it can
             // outscore the paper's faint end by more on a small picture.
-            if (!toFrame && cand.score < kNearScore * best->score &&
-                !paperGoesOnBeyondMovedSides(cand, inOrderOf(table, cand, *best), smooth))
+            const bool near = holds(cand.corners, best->corners, slack) &&
+                (nearScore ||
+                 (!toFrame && cand.score >= kNearScorePaperBeyond * best->score &&
+                  paperGoesOnBeyondMovedSides(cand, inOrderOf(table, cand, *best), smooth)));
+            // A shadow's border across the page is often a stronger edge than the page's end in the
+            // shadow, and it may meet the page's side a little beyond the page's corner.
+            const bool shadeNear = !toFrame && cand.score >= kNearScoreOverShade * best->score &&
+                holds(cand.corners, best->corners, kShadeSlack * slack);
+            if (!near && !shadeNear)
                 continue;
+            // The paper in a shadow cast across the page, whose border outlines the lit part as
+            // clearly as a side: the page's sides run on through the shadow to its end.
+            const auto roundShadow = [&] {
+                return shadeNear && cornersOnOutline(best->corners, cand.corners, kShadeSlack * slack) &&
+                    shadedPaperBetween(cand.corners, best->corners, smooth, best->paper) &&
+                    sidesMarkedBeyond(table, cand, best->corners, smooth);
+            };
+            if (!near) {
+                if (roundShadow()) {
+                    outer = &cand;
+                    outerOverBand = false;
+                }
+                continue;
+            }
             // The page's sides running on over the surface beyond its end to an edge out there.
             if (surfaceBeyondAnEnd(table, inOrderOf(table, cand, *best), cand, smooth))
                 continue;
             if (paperShareBetween(cand.corners, best->corners, smooth, best->paper, toFrame) >= kPaperBetween) {
+                outer = &cand;
+                outerOverBand = false;
+            } else if (roundShadow()) {
                 outer = &cand;
                 outerOverBand = false;
             } else if (cornersOnOutline(best->corners, cand.corners, slack) && evenBandBetween(cand.corners, best->corners)) {

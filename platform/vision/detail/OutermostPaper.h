@@ -24,8 +24,9 @@ const Candidate* endWhereSidesEnd(const LineTable& table, const std::vector<Cand
 // The page round `best` among the first `judged` candidates (scored by appearance): a candidate
 // scoring nearly as well (somewhat lower where the same paper goes on just beyond the sides of
 // `best` it moves out) that holds it with mostly the same paper, or one even printed band, or
-// print across an end with the paper beyond it, between the two; repeated outwards while one is
-// found. `overBand` tells whether the last step outwards crossed a band.
+// print across an end with the paper beyond it, or the paper in a shadow cast across the page,
+// between the two; repeated outwards while one is found. `overBand` tells whether the last step
+// outwards crossed a band.
 const Candidate* outermostPaper(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
                                 const Candidate* best, const cv::Mat& smooth, bool& overBand);
 

@@ -508,6 +508,50 @@ double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::arr
     return paperShare >= kPaperAmongPrint ? double(paperBetween + printBetween) / between : paperShare;
 }
 
+bool shadedPaperBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
+                        const cv::Vec3f& paper)
+{
+    constexpr float kShaded = 0.9f; // of the paper's brightness, at most
+    constexpr double kShadedShare = 0.8;
+    constexpr float kPrint = 20; // luminance below the shaded paper's
+    constexpr double kLeastPrint = 0.15, kMostPrint = 0.6;
+    // A shadow dims the paper's channels alike: its chromaticity stays much closer to the paper's
+    // than that of a surface of a similar grey.
+    constexpr float kSameHue = 0.012f;
+    constexpr double kSameHueShare = 0.6; // of what lies between and is no print
+    const PaperValues paperValues(paper);
+    const std::vector<cv::Vec3f> colours = coloursBetween(outer, inner, bgr);
+    const int n = int(colours.size());
+    if (n < kBetweenGrid)
+        return false;
+    std::vector<float> levels;
+    int shaded = 0;
+    for (const cv::Vec3f& c : colours) {
+        levels.push_back(luminance(c));
+        shaded += levels.back() < kShaded * paperValues.luminance && (paperLike(c, paperValues) || inkOn(c, paperValues)) ? 1 : 0;
+    }
+    if (shaded < kShadedShare * n)
+        return false;
+    // The shaded paper's own brightness: the lighter part of what lies between.
+    std::vector<float> sorted = levels;
+    std::nth_element(sorted.begin(), sorted.begin() + long(3 * sorted.size() / 4), sorted.end());
+    const float shadedPaper = sorted[3 * sorted.size() / 4];
+    int print = 0, sameHue = 0;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        if (levels[i] < shadedPaper - kPrint) {
+            ++print;
+            continue;
+        }
+        const cv::Vec3f& c = colours[i];
+        const float sum = c[0] + c[1] + c[2] + 30;
+        bool same = true;
+        for (int ch = 0; ch < 3; ++ch)
+            same = same && std::abs(c[ch] / sum - paperValues.share[size_t(ch)]) <= kSameHue;
+        sameHue += same ? 1 : 0;
+    }
+    return sameHue >= kSameHueShare * (n - print) && print >= kLeastPrint * n && print <= kMostPrint * n;
+}
+
 bool printedBandBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
                         const cv::Vec3f& paper)
 {

@@ -72,6 +72,11 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
 double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
                          const cv::Vec3f& paper, bool endToFrame = false);
 
+// Whether what lies inside `outer` but outside `inner` (a quad within it) is the paper in less
+// light with print on it: a shadow cast across the page, with the print going on under it.
+bool shadedPaperBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
+                        const cv::Vec3f& paper);
+
 // Whether what lies inside `outer` but outside `inner` is the paper and one even band of another
 // colour, unlike what lies just beyond `outer`: a band printed across the page's end (a
 // letterhead's, a table's heading row) that reaches the paper's edge.

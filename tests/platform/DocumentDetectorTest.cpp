@@ -395,11 +395,14 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
 // A page on a desk with a dark box a little way beyond its lower end (a generated scene), on the
 // smaller search pictures: there the box's upper edge steps far more strongly than the paper's end,
 // and the page's sides taken on over the desk to that edge outline a quad scoring as well as the
-// page. The page ends where its sides do.
+// page. A page on planks whose sides, taken on over the planks to the next seam beyond its end,
+// outline as good a quad: the strip between the end and the seam is planks on both sides of the
+// seam, which darkens the inside just by it. The page ends where its sides do.
 TEST(DocumentDetector, EndsThePageWhereItsSidesEndNotAtAStrongerEdgeBeyond)
 {
-    expectGeneratedPagesFound({{"160", SceneClass::Desk, 1015, 160}, {"192", SceneClass::Desk, 1015, 192}}, 0.97,
-                              QStringLiteral("detector-box-beyond-end"));
+    expectGeneratedPagesFound(
+        {{"160", SceneClass::Desk, 1015, 160}, {"192", SceneClass::Desk, 1015, 192}, {"planks-256", SceneClass::Wood, 1270, 256}},
+        0.97, QStringLiteral("detector-box-beyond-end"));
 }
 
 // Pages with a side lying nearly along the seams of planks or the stripes of a cloth (generated

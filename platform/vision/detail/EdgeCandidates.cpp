@@ -31,6 +31,8 @@ constexpr float kDarkerPaperWeight = 0.5f;
 // The weight of the edge score of a candidate whose sides stop short of the frame's edge where it
 // takes a side on the frame (see reachesFrame): a page of its own only if nothing better is found.
 constexpr double kCutOffShort = 0.5;
+// The longest the ends of a narrow strip are, as a share of its sides.
+constexpr float kNarrowStrip = 0.4f;
 
 // The quad's corner angles all lie in a range a photographed page can have (about 53..127 degrees).
 bool plausibleAngles(const std::array<cv::Point2f, 4>& q)
@@ -285,6 +287,20 @@ std::optional<Candidate> edgeCandidate(const LineTable& table, int a, int b, con
         std::min(cv::norm(cand.corners[1] - cand.corners[2]), cv::norm(cand.corners[3] - cand.corners[0])));
     if (std::min(width, height) < 0.2f * std::max(width, height))
         return std::nullopt;
+    // Two lines converging more than a page's opposite sides do are the short ends of a narrow strip,
+    // both seen (a receipt at a slant), or no outline's sides at all.
+    const bool abEnds = table.cosAngle(a, b) <= kParallelPair, ceEnds = table.cosAngle(c, e) <= kParallelPair;
+    if (abEnds || ceEnds) {
+        if (abEnds && ceEnds)
+            return std::nullopt;
+        const int end1 = abEnds ? a : c, end2 = abEnds ? b : e;
+        // The ends are sides 0 and 2 (on a and b) or sides 3 and 1 (on c and e).
+        const size_t first = abEnds ? 0 : 1;
+        const float endLength = float(std::max(cv::norm(cand.corners[first] - cand.corners[(first + 1) % 4]),
+                                               cv::norm(cand.corners[first + 2] - cand.corners[(first + 3) % 4])));
+        if (table.line(end1).border || table.line(end2).border || endLength >= kNarrowStrip * (abEnds ? height : width))
+            return std::nullopt;
+    }
 
     const cv::Point2f centre = centreOf(cand.corners);
     const std::array<float, 4> darkerPaperWeight = darkerPaperWeights(table, cand, centre, width, height);

@@ -304,10 +304,12 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     // A search judges a hundred candidates: the samples' lists keep their room from one to the next.
     thread_local std::array<std::vector<cv::Vec3f>, 4> inside;
     thread_local std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
+    thread_local std::array<std::vector<cv::Vec3f>, 4> pairedInside; // the inside each pair's paper was taken from
     thread_local FarSamples far;
     for (int s = 0; s < 4; ++s) {
         inside[size_t(s)].clear();
         pairs[size_t(s)].clear();
+        pairedInside[size_t(s)].clear();
         far[size_t(s)].clear();
     }
     int realSides = 0, lighterSides = 0, deepSamples = 0, deepPaper = 0;
@@ -343,6 +345,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             // more: print near the edge of a small page, blurred, can match a light table.
             const cv::Vec3f& paperIn = difference(inNearer, out) > difference(in, out) ? inNearer : in;
             pairs[size_t(s)].emplace_back(paperIn, out);
+            pairedInside[size_t(s)].push_back(in);
             if (farReach >= 2 * reach)
                 far[size_t(s)].emplace_back(in, colourAt(bgr, p - n * farReach));
             ++compared;
@@ -386,14 +389,24 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     // A side with the same paper on both sides of it lies inside the page (a rule, a heading, a
     // line of text). A side that for a stretch has the same surface, not the paper, on both sides
     // joins things lying apart on a desk (two slips, a slip and a shadow's edge): a page's side is
-    // a step all along, and only something small, a finger, covers it here and there.
+    // a step all along, and only something small, a finger, covers it here and there. The surface
+    // inside is looked for at both depths the paper was: a line of its own pattern running along the
+    // side (the seam between two planks) darkens the nearer one.
+    const auto surfaceOnBothSides = [&](const cv::Vec3f& in, const cv::Vec3f& out, bool likePaper) {
+        return difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !likePaper;
+    };
     for (int s = 0; s < 4; ++s) {
         int same = 0, surface = 0;
-        for (const auto& [in, out] : pairs[size_t(s)]) {
+        for (size_t i = 0; i < pairs[size_t(s)].size(); ++i) {
+            const auto& [in, out] = pairs[size_t(s)][i];
             const bool likePaper = paperLike(in, paperValues);
             const float step = difference(in, out);
             same += likePaper && step * dimmedBy(in, paperValues) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
-            surface += step < kStep && difference(in, paper) >= kNotPaper && !likePaper ? 1 : 0;
+            const cv::Vec3f& deeper = pairedInside[size_t(s)][i];
+            surface += surfaceOnBothSides(in, out, likePaper) ||
+                    (deeper != in && surfaceOnBothSides(deeper, out, paperLike(deeper, paperValues)))
+                ? 1
+                : 0;
         }
         const int compared = int(pairs[size_t(s)].size());
         if (compared > 0 && (same * 10 >= compared * 4 || surface * 3 >= compared))

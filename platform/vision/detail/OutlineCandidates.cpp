@@ -31,7 +31,7 @@ LineTable::LineTable(std::vector<Line> found, int w, int h)
     parallelPair_.assign(size_t(n_ * n_), -1);
     for (int i = 0; i < n_; ++i)
         for (int j = i + 1; j < n_; ++j)
-            if (cosines_[index(i, j)] > kParallelPair)
+            if (cosines_[index(i, j)] > kParallelStripEnds)
                 parallelPair_[index(i, j)] = pairs_++;
     connected_.assign(size_t(n_) * size_t(pairs_), -1);
     for (int i = 0; i < n_; ++i)

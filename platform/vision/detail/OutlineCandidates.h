@@ -19,6 +19,10 @@ inline constexpr float kMinSideSupport = 0.5f; // share of a side on edges
 inline constexpr float kSeenRunningOn = 2.0f; // pixels of a line beyond a candidate that show whether it runs on
 // The least |cos| of the angle between two lines taken for a page's opposite sides.
 inline constexpr float kParallelPair = 0.866f;
+// The least |cos| of the angle between the short ends of a narrow strip (see edgeCandidates): seen
+// at a slant, the ends of a long strip lie far apart for their length and converge more than a
+// page's sides do.
+inline constexpr float kParallelStripEnds = 0.83f;
 
 // The least share of a side on edges; a side through where two others stop needs less: print
 // meeting the paper's edge breaks it up.
@@ -87,7 +91,8 @@ public:
         const int pair = parallelPair(std::min(i, j), std::max(i, j));
         return pair < 0 ? onEdgesBetween(k, i, j) : connectsPair(k, pair, i, j);
     }
-    // The number of lines i < j as a roughly parallel pair (see kParallelPair); -1 where they are not.
+    // The number of lines i < j as a roughly parallel pair (see kParallelPair, and kParallelStripEnds
+    // for a strip's ends); -1 where they are not.
     int parallelPair(int i, int j) const { return parallelPair_[index(i, j)]; }
     // connects(k, i, j) for lines i and j numbered `pair` by parallelPair.
     bool connectsPair(int k, int pair, int i, int j) const

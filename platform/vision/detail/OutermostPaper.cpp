@@ -463,10 +463,14 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
             // The page's sides running on over the surface beyond its end to an edge out there.
             if (surfaceBeyondAnEnd(table, inOrderOf(table, cand, *best), cand, smooth))
                 continue;
-            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper, toFrame) >= kPaperBetween) {
+            // One side moved out over a strip of about even width: what lies between may be a narrow
+            // margin of paper beyond print running along that side.
+            const bool evenStrip = cornersOnOutline(best->corners, cand.corners, slack) &&
+                evenBandBetween(cand.corners, best->corners);
+            if (paperShareBetween(cand.corners, best->corners, smooth, best->paper, toFrame, evenStrip) >= kPaperBetween) {
                 outer = &cand;
                 outerOverBand = false;
-            } else if (cornersOnOutline(best->corners, cand.corners, slack) && evenBandBetween(cand.corners, best->corners)) {
+            } else if (evenStrip) {
                 // A band of one colour printed up to the paper's end, its outer edge held where it
                 // is (a band the page's sides do not run along on edges is left to the step over
                 // bands at the ends); or other print across the end with the paper beyond it, whose

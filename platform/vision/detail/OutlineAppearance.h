@@ -69,8 +69,10 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
 // the paper or print on it; -1 when too little of it lies outside `inner` to tell. `endToFrame`:
 // `outer` is `inner` with one end taken on to the frame's edge, so that what lies between may be a
 // strip of a few pixels (sampled finely then) and print counts however little paper shows.
+// `evenStrip`: `outer` is `inner` with one side moved out over a strip of about even width, which
+// on a coarse picture may be a few pixels wide too (sampled finely then).
 double paperShareBetween(const std::array<cv::Point2f, 4>& outer, const std::array<cv::Point2f, 4>& inner, const cv::Mat& bgr,
-                         const cv::Vec3f& paper, bool endToFrame = false);
+                         const cv::Vec3f& paper, bool endToFrame = false, bool evenStrip = false);
 
 // Whether what lies inside `outer` but outside `inner` is the paper and one even band of another
 // colour, unlike what lies just beyond `outer`: a band printed across the page's end (a

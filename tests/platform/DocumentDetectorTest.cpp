@@ -608,12 +608,15 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
 // the paper's faint step onto the table into the print's strong one, and the side shows on the
 // search picture only where the print steps, with a narrow light band of paper beyond it. A
 // receipt's column of prices along its long side on a light table at the smallest search size, and
-// a framed page whose end lies on a dark bar. The outline must be the paper's, not the print's.
+// partly in a shadow, where the band between the print's edge and the paper's is only a few pixels
+// wide; and a framed page whose end lies on a dark bar. The outline must be the paper's, not the
+// print's.
 TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
 {
     expectGeneratedPagesFound(
         {
             {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
+            {"receipt-prices-along-a-long-side-partly-in-a-shadow", SceneClass::Receipt, 1006, 224},
             {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
         },
         0.9, QStringLiteral("detector-print-close"));
@@ -881,15 +884,17 @@ TEST(DocumentDetector, FindsAFaintPageLighterThanTheTableOnMostOfItsOutline)
 
 // Receipts whose sides offer less than a page's usually do: along one long side the table is
 // lighter than the paper (the table lit unevenly), or one short end lies in a shadow,
-// where its edge's pieces point every which way. Each is still found, after the contrast step the
-// app runs before every search (where an end hardly stands out from the table, the outline may
-// stop at the print next to it).
+// where its edge's pieces point every which way, or a column of print runs so close along a long
+// side on a grey table that it hides the paper just inside it and darkens much of the paper seen
+// round the outline. Each is still found, after the contrast step the app runs before every search
+// (where an end hardly stands out from the table, the outline may stop at the print next to it).
 TEST(DocumentDetector, FindsAReceiptWithAWeakLongSideOrEnd)
 {
     expectGeneratedPagesFound(
         {
             {"table-lighter-than-the-paper-beside-one-long-side", SceneClass::Receipt, 1059},
             {"one-end-in-a-shadow", SceneClass::Receipt, 1143},
+            {"print-hiding-a-long-side-on-a-grey-table", SceneClass::Receipt, 1252, 256},
         },
         0.9, QStringLiteral("detector-receipt"));
 }

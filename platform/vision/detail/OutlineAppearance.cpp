@@ -223,6 +223,22 @@ bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, co
     return seen * 2 >= int(side.size());
 }
 
+// The colour of the samples just inside the sides at two thirds of the way from the darkest to the
+// lightest: print covers less of a page than the paper does, but print close to the sides darkens
+// many of those samples, and more of them on a coarse picture, where it blurs into them; their median
+// then falls short of the paper's colour.
+cv::Vec3f lighterInside(const std::array<std::vector<cv::Vec3f>, 4>& inside)
+{
+    thread_local std::vector<std::pair<float, cv::Vec3f>> lit;
+    lit.clear();
+    for (const auto& side : inside)
+        for (const auto& in : side)
+            lit.emplace_back(luminance(in), in);
+    const auto lighter = lit.begin() + long(lit.size() * 2 / 3);
+    std::nth_element(lit.begin(), lighter, lit.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return lighter->second;
+}
+
 // Whether, along a side with the paper just inside for a good part of it, a stretch of the inside
 // is one even colour that is no paper: the desk seen beyond another side, or a paper of another
 // hue as light as this one. The side then joins two slips (or a slip and a shadow's edge) lying
@@ -383,9 +399,14 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         paper[ch] = v[count / 2];
     }
     const PaperValues paperValues(paper);
-    for (int s = 0; s < 4; ++s)
-        if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], paper))
-            return 0;
+    // A side hidden by print is judged against the lighter part of what lies inside (see
+    // lighterInside): the print that hides it darkens the median too.
+    if (std::any_of(printHidden.begin(), printHidden.end(), [](bool hidden) { return hidden; })) {
+        const cv::Vec3f hiddenPaper = lighterInside(inside);
+        for (int s = 0; s < 4; ++s)
+            if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], hiddenPaper))
+                return 0;
+    }
     // A side with the same paper on both sides of it lies inside the page (a rule, a heading, a
     // line of text). A side that for a stretch has the same surface, not the paper, on both sides
     // joins things lying apart on a desk (two slips, a slip and a shadow's edge): a page's side is

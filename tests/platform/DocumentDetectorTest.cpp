@@ -1110,6 +1110,19 @@ TEST(DocumentDetector, TakesThePaperEdgeWhereAnotherSheetLiesBeyondPartOfIt)
         0.97, QStringLiteral("detector-sheet-beyond-part"));
 }
 
+// Receipts seen at a slant (generated scenes): the ends of a long strip lie far apart for their
+// length, and on the search picture they converge by more than a page's opposite sides may. The
+// receipt is still outlined by both of its ends.
+TEST(DocumentDetector, FindsAReceiptWhoseEndsConvergeMoreThanAPagesSides)
+{
+    expectGeneratedPagesFound(
+        {
+            {"ends-converging-at-160", SceneClass::Receipt, 1714, 160},
+            {"ends-converging-at-256", SceneClass::Receipt, 2117, 256},
+        },
+        0.97, QStringLiteral("detector-receipt-ends-converging"));
+}
+
 // Receipts at search sizes where the coarse picture tilts a long side out past the paper at one
 // end: the profiles across it find the paper's edge inside the side there and nowhere beyond it.
 // The side must be located again at its own edge, not kept where the search left it because the

@@ -47,39 +47,15 @@ bool evenBandBetween(const std::array<cv::Point2f, 4>& outer, const std::array<c
     return apart[2] >= kEven * apart[3];
 }
 
-// Whether the sides of `outer` lie on edges where they run outside `inner`, for at least half of
-// that on each side: a band printed across the page's end has the page's sides along it, a stretch
-// of the surface beyond the page's end has nothing where the page's sides run on into it.
-bool sidesOnEdgesBeyond(const LineTable& table, const Candidate& outer, const std::array<cv::Point2f, 4>& inner)
-{
-    constexpr float kClear = 2; // pixels outside `inner` from which a step counts
-    const std::vector<cv::Point2f> contour(inner.begin(), inner.end());
-    for (size_t s = 0; s < 4; ++s) {
-        const Line& l = table.line(outer.lines[s]);
-        if (l.border)
-            continue;
-        float t1 = l.d.dot(outer.corners[s]), t2 = l.d.dot(outer.corners[(s + 1) % 4]);
-        if (t1 > t2)
-            std::swap(t1, t2);
-        int beyond = 0, on = 0;
-        for (float t = std::ceil(t1); t <= t2; t += 1.0f) {
-            if (cv::pointPolygonTest(contour, l.at(t), true) > -kClear)
-                continue;
-            ++beyond;
-            on += eitherWaySupport(l, t - 0.5f, t + 0.5f) > 0 ? 1 : 0;
-        }
-        if (2 * on < beyond)
-            return false;
-    }
-    return true;
-}
-
 // Whether the sides of `outer` are marked where they run outside `inner`, for at least half of that
-// on each side: on edges, or with the colour stepping across them. The page's sides going on
-// through a shadow cast across it still part its paper from what it lies on there, dimmed as both
-// are; sides taken on over the surface beyond the page's end have the surface on both sides.
+// on each side: on edges, or, where `smooth` is given, with the colour stepping across them too.
+// On edges alone: a band printed across the page's end has the page's sides along it, a stretch of
+// the surface beyond the page's end has nothing where the page's sides run on into it. With the
+// colour: the page's sides going on through a shadow cast across it still part its paper from what
+// it lies on there, dimmed as both are; sides taken on over the surface beyond the page's end have
+// the surface on both sides.
 bool sidesMarkedBeyond(const LineTable& table, const Candidate& outer, const std::array<cv::Point2f, 4>& inner,
-                       const cv::Mat& smooth)
+                       const cv::Mat* smooth = nullptr)
 {
     constexpr float kClear = 2; // pixels outside `inner` from which a side counts
     constexpr float kOff = 2.5f; // pixels either side of a side at which the colours are read
@@ -99,7 +75,7 @@ bool sidesMarkedBeyond(const LineTable& table, const Candidate& outer, const std
                 continue;
             ++beyond;
             marked += eitherWaySupport(l, t - 0.5f, t + 0.5f) > 0 ||
-                    difference(colourAt(smooth, p - l.n * kOff), colourAt(smooth, p + l.n * kOff)) >= kStep
+                    (smooth && difference(colourAt(*smooth, p - l.n * kOff), colourAt(*smooth, p + l.n * kOff)) >= kStep)
                 ? 1
                 : 0;
         }
@@ -566,7 +542,7 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
             const auto roundShadow = [&] {
                 return shadeNear && cornersOnOutline(best->corners, cand.corners, kShadeSlack * slack) &&
                     shadedPaperBetween(cand.corners, best->corners, smooth, best->paper) &&
-                    sidesMarkedBeyond(table, cand, best->corners, smooth);
+                    sidesMarkedBeyond(table, cand, best->corners, &smooth);
             };
             if (!near) {
                 if (roundShadow()) {
@@ -589,7 +565,7 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
                 // is (a band the page's sides do not run along on edges is left to the step over
                 // bands at the ends); or other print across the end with the paper beyond it, whose
                 // end is the paper's.
-                const bool onEdges = sidesOnEdgesBeyond(table, cand, best->corners);
+                const bool onEdges = sidesMarkedBeyond(table, cand, best->corners);
                 const bool band = printedBandBetween(cand.corners, best->corners, smooth, best->paper);
                 if (onEdges && band) {
                     outer = &cand;

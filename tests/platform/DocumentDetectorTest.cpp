@@ -1136,3 +1136,16 @@ TEST(DocumentDetector, LocatesASideAgainWhereThePaperEndsInsideIt)
         },
         0.97, QStringLiteral("detector-side-tilted-out"));
 }
+
+// Pages with a printed frame near the edge, at the coarsest search size: the search's picture tilts
+// a side across the paper's edge, past the paper at one end and on the frame's lines at the other.
+// The profiles across the side agree on the paper's edge; the side must be taken onto it, not
+// located again on the stronger frame lines within reach.
+TEST(DocumentDetector, TakesASideTiltedAcrossThePaperEdgeOntoThatEdge)
+{
+    expectGeneratedPagesFound(
+        {
+            {"frame-sides-tilted-across-top-and-left", SceneClass::PrintedFrame, 1391, 160},
+        },
+        0.97, QStringLiteral("detector-side-tilted-across"));
+}

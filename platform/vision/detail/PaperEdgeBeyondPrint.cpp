@@ -335,13 +335,18 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     // The side's ends moved across it onto that edge; inwards only onto the paper's own edge from a
     // side with a band all along its inside (the search's picture may blur a thin strip of paper
     // beyond the band into what lies beyond it), by no more than `reach`.
-    const float inwards = 2 * pagePaperUsed > samples ? reach : 0.0f;
+    float inwards = 2 * pagePaperUsed > samples ? reach : 0.0f;
     auto move = [&](cv::Point2f p) { return -offset(p) / facing; };
     // An edge nowhere beyond the side but inwards of it at one end: the side itself is out of place
-    // (the search's coarse picture may tilt it), which is for locating the side again, not for
-    // moving it out.
-    if (std::max(move(a), move(b)) <= tolerance && std::min(move(a), move(b)) < -inwards - tolerance)
-        return std::nullopt;
+    // (the search's coarse picture may tilt it). Where that edge crosses the side, most profiles
+    // agree on it and it lies within `reach` of the side, the side is taken onto it, inwards too at
+    // the end where the side runs past the paper; else the side is located again.
+    if (std::max(move(a), move(b)) <= tolerance && std::min(move(a), move(b)) < -inwards - tolerance) {
+        if (found.clearOnLine.size() * 10 < size_t(samples) * kManyAgreeing || std::max(move(a), move(b)) < 1 ||
+            std::min(move(a), move(b)) < -reach)
+            return std::nullopt;
+        inwards = reach;
+    }
     auto moved = [&](cv::Point2f p) { return p + n * std::clamp(move(p), -inwards, float(outer)); };
     return PaperEdge{moved(a), moved(b), median(found.clearOnLine)};
 }

@@ -609,7 +609,9 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
 // search picture only where the print steps, with a narrow light band of paper beyond it. A
 // receipt's column of prices along its long side on a light table at the smallest search size, and
 // partly in a shadow, where the band between the print's edge and the paper's is only a few pixels
-// wide; and a framed page whose end lies on a dark bar. The outline must be the paper's, not the
+// wide; and a framed page whose end lies on a dark bar. Where the search leaves a receipt's long
+// side on the inner edge of its column of prices, the paper's edge and the table beyond it lie
+// further out than a fifth of the receipt's width. The outline must be the paper's, not the
 // print's.
 TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
 {
@@ -617,6 +619,8 @@ TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
         {
             {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
             {"receipt-prices-along-a-long-side-partly-in-a-shadow", SceneClass::Receipt, 1006, 224},
+            {"receipt-side-on-the-prices-inner-edge-at-192", SceneClass::Receipt, 1464, 192},
+            {"receipt-side-on-the-prices-inner-edge-at-224", SceneClass::Receipt, 1433, 224},
             {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
         },
         0.9, QStringLiteral("detector-print-close"));

@@ -26,6 +26,9 @@ cv::Vec3f colourNear(const PixelReader& pixels, cv::Point2f p, cv::Point2f along
 }
 
 constexpr int kBeyondEdge = 4; // pixels beyond the paper's edge that show what lies there
+// Of the picture's size, how far beyond a side the profiles look at most: past the most the
+// search's polishing moves a side (see OutlinePolish.cpp), with room for the surface beyond.
+constexpr float kBeyondPolishedSide = 0.05f;
 
 // The median of each channel over profile[first..last].
 cv::Vec3f channelMedian(const std::vector<cv::Vec3f>& profile, int first, int last)
@@ -282,19 +285,15 @@ Agreement agreedEdge(const std::vector<cv::Point2f>& points, const std::vector<f
     return out;
 }
 
-} // namespace
-
-std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
-                                              float across, const cv::Vec3f* paper)
+// paperEdgeBeyondPrint with the profiles reaching `outer` pixels beyond the side.
+std::optional<PaperEdge> paperEdgeWithin(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
+                                         float across, const cv::Vec3f* paper, int outer)
 {
     cv::Point2f d = b - a;
     const float length = std::hypot(d.x, d.y);
-    if (length < 16 || across < 16)
-        return std::nullopt;
     d /= length;
     const cv::Point2f n = outwardNormal(a, b, centre);
     const int inner = int(reach + 0.05f * across) + 1;
-    const int outer = int(reach + 0.2f * across) + 1;
     const int insideEnd = std::max(3, inner - int(reach));
     const int samples = std::clamp(int(length / 20), 8, 16);
     std::vector<cv::Vec3f> profile(size_t(inner + outer + 1));
@@ -349,6 +348,27 @@ std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a
     }
     auto moved = [&](cv::Point2f p) { return p + n * std::clamp(move(p), -inwards, float(outer)); };
     return PaperEdge{moved(a), moved(b), median(found.clearOnLine)};
+}
+
+} // namespace
+
+std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
+                                              float across, const cv::Vec3f* paper)
+{
+    if (std::hypot(b.x - a.x, b.y - a.y) < 16 || across < 16)
+        return std::nullopt;
+    const int outer = int(reach + 0.2f * across) + 1;
+    if (auto edge = paperEdgeWithin(image, a, b, centre, reach, across, paper, outer))
+        return edge;
+    // The search may leave a long side of a narrow page on the inner edge of print running along
+    // it (a receipt's column of prices), as far inside the paper's edge as its polishing moves a
+    // side: a share of the picture's size, however narrow the page. A fifth of the page's width
+    // beyond the side may then end on the paper, or on the surface just past its edge; further
+    // out, the profiles see where the paper ends.
+    const int farOuter = int(reach + kBeyondPolishedSide * float(std::max(image.width(), image.height()))) + 1;
+    if (farOuter <= outer)
+        return std::nullopt;
+    return paperEdgeWithin(image, a, b, centre, reach, across, paper, farOuter);
 }
 
 } // namespace plat::vision_detail

@@ -19,13 +19,15 @@ struct PaperEdge {
 
 // Looks across the side a→b of an outline on the full picture (32-bit pixels; the inside towards
 // `centre`), from a little inside it to a fifth of `across` (the page's size across the side)
-// beyond it. A printed frame, a dark band or a table rule along the paper's edge has paper on both
-// of its sides; the page's edge is where the paper ends for good, which may lie further out than
-// the side. The paper's colour is read inside the side, or is `paper` (B, G, R) when given and
-// what lies inside is no paper: where the side lies on a band's outer edge the band fills the
-// inside, and a strip of paper beyond it may end short of the side, which then moves inwards by up
-// to `reach`. Nothing when the profiles do not agree on one straight edge, or when that edge lies
-// inwards of the side at one end and nowhere beyond it (the side is then out of place).
+// beyond it; where that finds no edge on a page so narrow that a fifth of it is less than the
+// search may move a side, that much further out. A printed frame, a dark band or a table rule
+// along the paper's edge has paper on both of its sides; the page's edge is where the paper ends
+// for good, which may lie further out than the side. The paper's colour is read inside the side,
+// or is `paper` (B, G, R) when given and what lies inside is no paper: where the side lies on a
+// band's outer edge the band fills the inside, and a strip of paper beyond it may end short of
+// the side, which then moves inwards by up to `reach`. Nothing when the profiles do not agree on
+// one straight edge, or when that edge lies inwards of the side at one end and nowhere beyond it
+// (the side is then out of place).
 std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
                                               float across, const cv::Vec3f* paper = nullptr);
 

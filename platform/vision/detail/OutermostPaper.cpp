@@ -512,7 +512,8 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
     constexpr double kNearScoreOverShade = 0.75; // of the inner candidate's, for the page round a shadow's border
     constexpr float kShadeSlack = 2; // times the slack of the corners
     overBand = false;
-    for (int round = 0; round < 3; ++round) {
+    // Each step outwards takes an outline larger by a share at least: this ends.
+    for (;;) {
         const Candidate* outer = nullptr;
         bool outerOverBand = false;
         const double innerArea = area(best->corners);

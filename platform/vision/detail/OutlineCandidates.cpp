@@ -1,10 +1,35 @@
 #include "platform/vision/detail/OutlineCandidates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 namespace plat::vision_detail {
+
+namespace {
+
+// The prefix counts of the line's steps on some edge (see Line::onSomeEdge): the sum of its counts
+// of steps of either way up and of those crossed, which count no step twice but a join's.
+std::vector<int> stepsOnSomeEdge(const Line& l)
+{
+    const size_t count = std::max({l.rising.size(), l.falling.size(), l.crossed.size()});
+    std::vector<int> sum(count, 0);
+    for (const std::vector<int>* counts : {&l.rising, &l.falling, &l.crossed}) {
+        if (counts->empty())
+            continue;
+        const size_t n = counts->size();
+        const int* c = counts->data();
+        int* s = sum.data();
+        for (size_t i = 0; i < n; ++i)
+            s[i] += c[i];
+        for (size_t i = n; i < count; ++i)
+            s[i] += c[n - 1];
+    }
+    return sum;
+}
+
+} // namespace
 
 LineTable::LineTable(std::vector<Line> found, int w, int h)
     : lines_(std::move(found))
@@ -17,7 +42,8 @@ LineTable::LineTable(std::vector<Line> found, int w, int h)
         lines_.push_back(l);
     }
     n_ = int(lines_.size());
-    for (const Line& l : lines_) {
+    for (Line& l : lines_) {
+        l.onSomeEdge = stepsOnSomeEdge(l);
         frameSide_.push_back(l.border ? 1 : 0);
         closesOnlyInside_.push_back(l.stripEnd || l.join || l.weak ? 1 : 0);
     }
@@ -46,35 +72,38 @@ LineTable::LineTable(std::vector<Line> found, int w, int h)
         }
 }
 
-namespace {
-
-// Whether the whole step i (from the line's t0) is counted in `counts` (prefix counts; none
-// outside the steps measured).
-bool stepCounted(const std::vector<int>& counts, long i)
-{
-    return i >= 0 && i + 1 < long(counts.size()) && counts[size_t(i) + 1] > counts[size_t(i)];
-}
-
-} // namespace
-
 bool brokenOnlyBriefly(const Line& l, float t1, float t2)
 {
     constexpr float kLongestBreak = 0.15f; // of the length
     const float longest = kLongestBreak * (t2 - t1);
-    float bareFrom = std::ceil(t1);
-    // The whole step at t on edges of either way up, a join's included, or on edges running
-    // across; the frame's sides have none of either.
-    const auto onSomeEdge = [&](float t) {
-        const long i = long(t) - l.t0;
-        return !l.border && (stepCounted(l.rising, i) || stepCounted(l.falling, i) || stepCounted(l.crossed, i));
-    };
-    for (float t = bareFrom; t <= t2; t += 1.0f)
-        if (onSomeEdge(t)) {
-            if (t - bareFrom > longest)
-                return false;
-            bareFrom = t + 1.0f;
+    // Steps on some edge before step i (from the line's t0); none outside the steps measured.
+    const std::vector<int>& counts = l.onSomeEdge;
+    const auto before = [&](long i) { return counts[size_t(std::clamp(i, 0L, long(counts.size()) - 1))]; };
+    // The steps from `from` on, bare until one on some edge (the frame's sides have none). Rather
+    // than step by step, each look spans the longest break allowed and goes on after the last step
+    // on some edge within it: the breaks before that one are shorter.
+    long from = long(std::ceil(t1)) - l.t0;
+    const long last = long(std::floor(t2)) - l.t0;
+    const long reach = long(std::floor(longest));
+    if (!l.border && !counts.empty())
+        while (from <= last) {
+            const long end = std::min(from + reach, last);
+            const int upToEnd = before(end + 1);
+            if (before(from) == upToEnd)
+                return end == last && t2 - float(from + l.t0) <= longest;
+            // The last step on some edge up to `end`: the first count from `from` + 1 on that has
+            // all of them, less one.
+            long lo = from + 1, hi = end + 1;
+            while (lo < hi) {
+                const long mid = lo + (hi - lo) / 2;
+                if (before(mid) == upToEnd)
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            from = lo;
         }
-    return t2 - bareFrom <= longest;
+    return t2 - float(from + l.t0) <= longest;
 }
 
 std::array<bool, 4> LineTable::sidesOnFrame(const Candidate& c) const
@@ -94,7 +123,13 @@ bool LineTable::onEdgesBetween(int k, int i, int j) const
     if (t1 > t2)
         std::swap(t1, t2);
     const float inset = 0.04f * (t2 - t1);
-    return eitherWaySupport(l, t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
+    constexpr float kMostlyOnEdges = 0.9f; // of the least share, on edges of its own
+    const float on = eitherWaySupport(l, t1 + inset, t2 - inset), least = minSupport(l) * (t2 - t1 - 2 * inset);
+    // Where rules or lines of print meet the line, its own edge is lost in theirs: as for a side,
+    // those stretches count as long as it is broken only briefly.
+    return on >= least ||
+        (on >= kMostlyOnEdges * least && on + l.crossedLength(t1 + inset, t2 - inset) >= least &&
+         brokenOnlyBriefly(l, t1 + inset, t2 - inset));
 }
 
 } // namespace plat::vision_detail

@@ -34,6 +34,9 @@ struct Line {
     // A join's own steps of each direction, on edges running its way as any line's are (its rising
     // and falling count edges either way up, running any way).
     std::vector<int> ownRising, ownFalling;
+    // Prefix counts of the steps on some edge: of either way up, a join's included, or running
+    // across (see brokenOnlyBriefly). Filled by the table of lines once the counts above are final.
+    std::vector<int> onSomeEdge;
 
     cv::Point2f at(float t) const { return n * rho + d * t; }
 

@@ -609,8 +609,11 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
 // search picture only where the print steps, with a narrow light band of paper beyond it. A
 // receipt's column of prices along its long side on a light table at the smallest search size, and
 // partly in a shadow, where the band between the print's edge and the paper's is only a few pixels
-// wide; and a framed page whose end lies on a dark bar. The outline must be the paper's, not the
-// print's.
+// wide; and a framed page whose end lies on a dark bar. On a light table at the smallest search
+// size, text blurred into the paper just inside a page's side can match the table's grey: the side
+// is still a step from the paper to the table, not paper on both sides of a line of print (a page
+// with text close to its sides, and one with a shadow across its top and text close to its foot).
+// The outline must be the paper's, not the print's.
 TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
 {
     expectGeneratedPagesFound(
@@ -618,6 +621,8 @@ TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
             {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
             {"receipt-prices-along-a-long-side-partly-in-a-shadow", SceneClass::Receipt, 1006, 224},
             {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
+            {"text-close-to-the-sides-on-a-light-table", SceneClass::LightSurface, 1348, 160},
+            {"text-close-to-the-foot-below-a-shadow", SceneClass::LightSurface, 1553, 160},
         },
         0.9, QStringLiteral("detector-print-close"));
 }
@@ -701,13 +706,16 @@ TEST(DocumentDetector, TakesAPageRunningOutOfThePictureToTheFrameNotToTextJustSh
 // Generated pages running out of the picture with a table's top rule across them from side to side
 // and the same paper on both sides of it: on the smaller search pictures the quad closed by that
 // rule outscores the paper's own outline down to the frame by more than a little. The paper going
-// on just beyond the rule shows it is print, and the page is the paper round it.
+// on just beyond the rule shows it is print, and the page is the paper round it. So does the printed
+// paper beyond a row's rule, text on both sides of it, though it is no lighter than the text blurred
+// in just inside.
 TEST(DocumentDetector, TakesThePaperOnBeyondARuleWithThePaperOnBothSides)
 {
     expectGeneratedPagesFound(
         {
             {"table-rule-across-a-page-running-out", SceneClass::PartlyOutside, 1310, 160},
             {"table-rule-across-a-page-running-out-at-192", SceneClass::PartlyOutside, 1310, 192},
+            {"table-row-rule-with-text-on-both-sides", SceneClass::PartlyOutside, 1106, 160},
         },
         0.95, QStringLiteral("detector-paper-beyond-a-rule"));
 }

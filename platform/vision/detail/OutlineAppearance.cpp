@@ -321,11 +321,13 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     thread_local std::array<std::vector<cv::Vec3f>, 4> inside;
     thread_local std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
     thread_local std::array<std::vector<cv::Vec3f>, 4> pairedInside; // the inside each pair's paper was taken from
+    thread_local std::array<std::vector<cv::Point2f>, 4> outsideAt; // where each pair's outside was read
     thread_local FarSamples far;
     for (int s = 0; s < 4; ++s) {
         inside[size_t(s)].clear();
         pairs[size_t(s)].clear();
         pairedInside[size_t(s)].clear();
+        outsideAt[size_t(s)].clear();
         far[size_t(s)].clear();
     }
     int realSides = 0, lighterSides = 0, deepSamples = 0, deepPaper = 0;
@@ -362,6 +364,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             const cv::Vec3f& paperIn = difference(inNearer, out) > difference(in, out) ? inNearer : in;
             pairs[size_t(s)].emplace_back(paperIn, out);
             pairedInside[size_t(s)].push_back(in);
+            outsideAt[size_t(s)].push_back(p - n * outReach);
             if (farReach >= 2 * reach)
                 far[size_t(s)].emplace_back(in, colourAt(bgr, p - n * farReach));
             ++compared;
@@ -401,8 +404,9 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     const PaperValues paperValues(paper);
     // A side hidden by print is judged against the lighter part of what lies inside (see
     // lighterInside): the print that hides it darkens the median too.
+    cv::Vec3f hiddenPaper = paper;
     if (std::any_of(printHidden.begin(), printHidden.end(), [](bool hidden) { return hidden; })) {
-        const cv::Vec3f hiddenPaper = lighterInside(inside);
+        hiddenPaper = lighterInside(inside);
         for (int s = 0; s < 4; ++s)
             if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], hiddenPaper))
                 return 0;
@@ -413,6 +417,10 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     // a step all along, and only something small, a finger, covers it here and there. The surface
     // inside is looked for at both depths the paper was: a line of its own pattern running along the
     // side (the seam between two planks) darkens the nearer one.
+    // Along a side hidden by print, the print blurred into the samples just inside can match an
+    // even surface outside of about its grey (a light table) on a coarse picture: the same paper
+    // lies on both sides there only where the outside also matches the lighter paper the side was
+    // judged against, or is no even surface (paper with print on it).
     const auto surfaceOnBothSides = [&](const cv::Vec3f& in, const cv::Vec3f& out, bool likePaper) {
         return difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !likePaper;
     };
@@ -421,8 +429,13 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         for (size_t i = 0; i < pairs[size_t(s)].size(); ++i) {
             const auto& [in, out] = pairs[size_t(s)][i];
             const bool likePaper = paperLike(in, paperValues);
-            const float step = difference(in, out);
-            same += likePaper && step * dimmedBy(in, paperValues) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
+            const auto sameAs = [&](const cv::Vec3f& paperSeen) {
+                return difference(paperSeen, out) * dimmedBy(paperSeen, paperValues) < stepNeeded(paperSeen) - kSameBelowStep;
+            };
+            same += likePaper && sameAs(in) &&
+                    (!printHidden[size_t(s)] || sameAs(hiddenPaper) || !evenAround(bgr, outsideAt[size_t(s)][i], out))
+                ? 1
+                : 0;
             const cv::Vec3f& deeper = pairedInside[size_t(s)][i];
             surface += surfaceOnBothSides(in, out, likePaper) ||
                     (deeper != in && surfaceOnBothSides(deeper, out, paperLike(deeper, paperValues)))

@@ -878,14 +878,17 @@ TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
 // A grey page on a grey table lit unevenly, its sides all faint steps. Along a stretch of one or two
 // of them the paper matches the table in brightness, so no side is whole, but the paper is lighter
 // than the table all round the rest of the outline; and where the paper is dimly lit, its step to
-// the table is fewer levels than the same step in full light. Searched after the contrast step the
-// app runs before every search.
+// the table is fewer levels than the same step in full light. Where text runs close along a side,
+// hiding the paper just inside it on a smaller search picture, the paper along that side may be lit
+// more brightly than the paper seen all round, and the table beside it too. Searched after the
+// contrast step the app runs before every search.
 TEST(DocumentDetector, FindsAFaintPageLighterThanTheTableOnMostOfItsOutline)
 {
     expectGeneratedPagesFound(
         {
             {"top-and-left-side-fading-into-the-table", SceneClass::LightSurface, 1838},
             {"dimly-lit-paper-a-few-levels-above-the-table", SceneClass::LightSurface, 1706},
+            {"text-close-along-a-side-lit-more-brightly", SceneClass::LightSurface, 1754, 192},
         },
         0.95, QStringLiteral("detector-faint-outline"));
 }

@@ -223,10 +223,18 @@ bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, co
     return seen * 2 >= int(side.size());
 }
 
-// The colour of the samples just inside the sides at two thirds of the way from the darkest to the
+// The colour of samples (with their luminance) at two thirds of the way from the darkest to the
 // lightest: print covers less of a page than the paper does, but print close to the sides darkens
-// many of those samples, and more of them on a coarse picture, where it blurs into them; their median
-// then falls short of the paper's colour.
+// many of the samples just inside them, and more of them on a coarse picture, where it blurs into
+// them; their median then falls short of the paper's colour.
+cv::Vec3f lighterPart(std::vector<std::pair<float, cv::Vec3f>>& lit)
+{
+    const auto lighter = lit.begin() + long(lit.size() * 2 / 3);
+    std::nth_element(lit.begin(), lighter, lit.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return lighter->second;
+}
+
+// lighterPart of the samples just inside all the sides.
 cv::Vec3f lighterInside(const std::array<std::vector<cv::Vec3f>, 4>& inside)
 {
     thread_local std::vector<std::pair<float, cv::Vec3f>> lit;
@@ -234,9 +242,17 @@ cv::Vec3f lighterInside(const std::array<std::vector<cv::Vec3f>, 4>& inside)
     for (const auto& side : inside)
         for (const auto& in : side)
             lit.emplace_back(luminance(in), in);
-    const auto lighter = lit.begin() + long(lit.size() * 2 / 3);
-    std::nth_element(lit.begin(), lighter, lit.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    return lighter->second;
+    return lighterPart(lit);
+}
+
+// lighterPart of the samples just inside one side.
+cv::Vec3f lighterAlong(const std::vector<cv::Vec3f>& inside)
+{
+    thread_local std::vector<std::pair<float, cv::Vec3f>> lit;
+    lit.clear();
+    for (const auto& in : inside)
+        lit.emplace_back(luminance(in), in);
+    return lighterPart(lit);
 }
 
 // Whether, along a side with the paper just inside for a good part of it, a stretch of the inside
@@ -403,13 +419,18 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     }
     const PaperValues paperValues(paper);
     // A side hidden by print is judged against the lighter part of what lies inside (see
-    // lighterInside): the print that hides it darkens the median too.
+    // lighterInside): the print that hides it darkens the median too. On a table lit unevenly the
+    // paper along one side can be lighter than the paper seen all round, and the table beside it
+    // lighter too: such a side is judged against the lighter part of the paper along it as well.
     cv::Vec3f hiddenPaper = paper;
     if (std::any_of(printHidden.begin(), printHidden.end(), [](bool hidden) { return hidden; })) {
         hiddenPaper = lighterInside(inside);
         for (int s = 0; s < 4; ++s)
-            if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], hiddenPaper))
-                return 0;
+            if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], hiddenPaper)) {
+                const cv::Vec3f sidePaper = lighterAlong(inside[size_t(s)]);
+                if (luminance(sidePaper) <= luminance(hiddenPaper) || !stepsFromPaper(pairs[size_t(s)], sidePaper))
+                    return 0;
+            }
     }
     // A side with the same paper on both sides of it lies inside the page (a rule, a heading, a
     // line of text). A side that for a stretch has the same surface, not the paper, on both sides

@@ -612,8 +612,11 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
 // partly in a shadow, where the band between the print's edge and the paper's is only a few pixels
 // wide; and a framed page whose end lies on a dark bar. Where the search leaves a receipt's long
 // side on the inner edge of its column of prices, the paper's edge and the table beyond it lie
-// further out than a fifth of the receipt's width. The outline must be the paper's, not the
-// print's.
+// further out than a fifth of the receipt's width. On a light table at the smallest search size,
+// text blurred into the paper just inside a page's side can match the table's grey: the side is
+// still a step from the paper to the table, not paper on both sides of a line of print (a page with
+// text close to its sides, and one with a shadow across its top and text close to its foot). The
+// outline must be the paper's, not the print's.
 TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
 {
     expectGeneratedPagesFound(
@@ -623,6 +626,8 @@ TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
             {"receipt-side-on-the-prices-inner-edge-at-192", SceneClass::Receipt, 1464, 192},
             {"receipt-side-on-the-prices-inner-edge-at-224", SceneClass::Receipt, 1433, 224},
             {"frame-page-ending-on-a-dark-bar", SceneClass::PrintedFrame, 1150, 213},
+            {"text-close-to-the-sides-on-a-light-table", SceneClass::LightSurface, 1348, 160},
+            {"text-close-to-the-foot-below-a-shadow", SceneClass::LightSurface, 1553, 160},
         },
         0.9, QStringLiteral("detector-print-close"));
 }
@@ -706,13 +711,16 @@ TEST(DocumentDetector, TakesAPageRunningOutOfThePictureToTheFrameNotToTextJustSh
 // Generated pages running out of the picture with a table's top rule across them from side to side
 // and the same paper on both sides of it: on the smaller search pictures the quad closed by that
 // rule outscores the paper's own outline down to the frame by more than a little. The paper going
-// on just beyond the rule shows it is print, and the page is the paper round it.
+// on just beyond the rule shows it is print, and the page is the paper round it. So does the printed
+// paper beyond a row's rule, text on both sides of it, though it is no lighter than the text blurred
+// in just inside.
 TEST(DocumentDetector, TakesThePaperOnBeyondARuleWithThePaperOnBothSides)
 {
     expectGeneratedPagesFound(
         {
             {"table-rule-across-a-page-running-out", SceneClass::PartlyOutside, 1310, 160},
             {"table-rule-across-a-page-running-out-at-192", SceneClass::PartlyOutside, 1310, 192},
+            {"table-row-rule-with-text-on-both-sides", SceneClass::PartlyOutside, 1106, 160},
         },
         0.95, QStringLiteral("detector-paper-beyond-a-rule"));
 }
@@ -875,14 +883,17 @@ TEST(DocumentDetector, FindsAFaintPageWhoseEndIsFoundOnlyBetweenItsSides)
 // A grey page on a grey table lit unevenly, its sides all faint steps. Along a stretch of one or two
 // of them the paper matches the table in brightness, so no side is whole, but the paper is lighter
 // than the table all round the rest of the outline; and where the paper is dimly lit, its step to
-// the table is fewer levels than the same step in full light. Searched after the contrast step the
-// app runs before every search.
+// the table is fewer levels than the same step in full light. Where text runs close along a side,
+// hiding the paper just inside it on a smaller search picture, the paper along that side may be lit
+// more brightly than the paper seen all round, and the table beside it too. Searched after the
+// contrast step the app runs before every search.
 TEST(DocumentDetector, FindsAFaintPageLighterThanTheTableOnMostOfItsOutline)
 {
     expectGeneratedPagesFound(
         {
             {"top-and-left-side-fading-into-the-table", SceneClass::LightSurface, 1838},
             {"dimly-lit-paper-a-few-levels-above-the-table", SceneClass::LightSurface, 1706},
+            {"text-close-along-a-side-lit-more-brightly", SceneClass::LightSurface, 1754, 192},
         },
         0.95, QStringLiteral("detector-faint-outline"));
 }

@@ -223,10 +223,18 @@ bool stepsFromPaper(const std::vector<std::pair<cv::Vec3f, cv::Vec3f>>& side, co
     return seen * 2 >= int(side.size());
 }
 
-// The colour of the samples just inside the sides at two thirds of the way from the darkest to the
+// The colour of samples (with their luminance) at two thirds of the way from the darkest to the
 // lightest: print covers less of a page than the paper does, but print close to the sides darkens
-// many of those samples, and more of them on a coarse picture, where it blurs into them; their median
-// then falls short of the paper's colour.
+// many of the samples just inside them, and more of them on a coarse picture, where it blurs into
+// them; their median then falls short of the paper's colour.
+cv::Vec3f lighterPart(std::vector<std::pair<float, cv::Vec3f>>& lit)
+{
+    const auto lighter = lit.begin() + long(lit.size() * 2 / 3);
+    std::nth_element(lit.begin(), lighter, lit.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    return lighter->second;
+}
+
+// lighterPart of the samples just inside all the sides.
 cv::Vec3f lighterInside(const std::array<std::vector<cv::Vec3f>, 4>& inside)
 {
     thread_local std::vector<std::pair<float, cv::Vec3f>> lit;
@@ -234,9 +242,17 @@ cv::Vec3f lighterInside(const std::array<std::vector<cv::Vec3f>, 4>& inside)
     for (const auto& side : inside)
         for (const auto& in : side)
             lit.emplace_back(luminance(in), in);
-    const auto lighter = lit.begin() + long(lit.size() * 2 / 3);
-    std::nth_element(lit.begin(), lighter, lit.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    return lighter->second;
+    return lighterPart(lit);
+}
+
+// lighterPart of the samples just inside one side.
+cv::Vec3f lighterAlong(const std::vector<cv::Vec3f>& inside)
+{
+    thread_local std::vector<std::pair<float, cv::Vec3f>> lit;
+    lit.clear();
+    for (const auto& in : inside)
+        lit.emplace_back(luminance(in), in);
+    return lighterPart(lit);
 }
 
 // Whether, along a side with the paper just inside for a good part of it, a stretch of the inside
@@ -321,11 +337,13 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     thread_local std::array<std::vector<cv::Vec3f>, 4> inside;
     thread_local std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4> pairs; // inside, outside
     thread_local std::array<std::vector<cv::Vec3f>, 4> pairedInside; // the inside each pair's paper was taken from
+    thread_local std::array<std::vector<cv::Point2f>, 4> outsideAt; // where each pair's outside was read
     thread_local FarSamples far;
     for (int s = 0; s < 4; ++s) {
         inside[size_t(s)].clear();
         pairs[size_t(s)].clear();
         pairedInside[size_t(s)].clear();
+        outsideAt[size_t(s)].clear();
         far[size_t(s)].clear();
     }
     int realSides = 0, lighterSides = 0, deepSamples = 0, deepPaper = 0;
@@ -362,6 +380,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             const cv::Vec3f& paperIn = difference(inNearer, out) > difference(in, out) ? inNearer : in;
             pairs[size_t(s)].emplace_back(paperIn, out);
             pairedInside[size_t(s)].push_back(in);
+            outsideAt[size_t(s)].push_back(p - n * outReach);
             if (farReach >= 2 * reach)
                 far[size_t(s)].emplace_back(in, colourAt(bgr, p - n * farReach));
             ++compared;
@@ -400,12 +419,18 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     }
     const PaperValues paperValues(paper);
     // A side hidden by print is judged against the lighter part of what lies inside (see
-    // lighterInside): the print that hides it darkens the median too.
+    // lighterInside): the print that hides it darkens the median too. On a table lit unevenly the
+    // paper along one side can be lighter than the paper seen all round, and the table beside it
+    // lighter too: such a side is judged against the lighter part of the paper along it as well.
+    cv::Vec3f hiddenPaper = paper;
     if (std::any_of(printHidden.begin(), printHidden.end(), [](bool hidden) { return hidden; })) {
-        const cv::Vec3f hiddenPaper = lighterInside(inside);
+        hiddenPaper = lighterInside(inside);
         for (int s = 0; s < 4; ++s)
-            if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], hiddenPaper))
-                return 0;
+            if (printHidden[size_t(s)] && !stepsFromPaper(pairs[size_t(s)], hiddenPaper)) {
+                const cv::Vec3f sidePaper = lighterAlong(inside[size_t(s)]);
+                if (luminance(sidePaper) <= luminance(hiddenPaper) || !stepsFromPaper(pairs[size_t(s)], sidePaper))
+                    return 0;
+            }
     }
     // A side with the same paper on both sides of it lies inside the page (a rule, a heading, a
     // line of text). A side that for a stretch has the same surface, not the paper, on both sides
@@ -413,6 +438,10 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     // a step all along, and only something small, a finger, covers it here and there. The surface
     // inside is looked for at both depths the paper was: a line of its own pattern running along the
     // side (the seam between two planks) darkens the nearer one.
+    // Along a side hidden by print, the print blurred into the samples just inside can match an
+    // even surface outside of about its grey (a light table) on a coarse picture: the same paper
+    // lies on both sides there only where the outside also matches the lighter paper the side was
+    // judged against, or is no even surface (paper with print on it).
     const auto surfaceOnBothSides = [&](const cv::Vec3f& in, const cv::Vec3f& out, bool likePaper) {
         return difference(in, out) < kStep && difference(in, paper) >= kNotPaper && !likePaper;
     };
@@ -421,8 +450,13 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         for (size_t i = 0; i < pairs[size_t(s)].size(); ++i) {
             const auto& [in, out] = pairs[size_t(s)][i];
             const bool likePaper = paperLike(in, paperValues);
-            const float step = difference(in, out);
-            same += likePaper && step * dimmedBy(in, paperValues) < stepNeeded(in) - kSameBelowStep ? 1 : 0;
+            const auto sameAs = [&](const cv::Vec3f& paperSeen) {
+                return difference(paperSeen, out) * dimmedBy(paperSeen, paperValues) < stepNeeded(paperSeen) - kSameBelowStep;
+            };
+            same += likePaper && sameAs(in) &&
+                    (!printHidden[size_t(s)] || sameAs(hiddenPaper) || !evenAround(bgr, outsideAt[size_t(s)][i], out))
+                ? 1
+                : 0;
             const cv::Vec3f& deeper = pairedInside[size_t(s)][i];
             surface += surfaceOnBothSides(in, out, likePaper) ||
                     (deeper != in && surfaceOnBothSides(deeper, out, paperLike(deeper, paperValues)))

@@ -953,6 +953,8 @@ TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
         // Planks of dark coloured wood up to a shadow's edge, the wood's own colour taken for the
         // paper's: no paper is as dark and as coloured.
         {"wood up to a shadow's edge", scenes::makeScene(SceneClass::NoPage, 2989).image, 224},
+        // A stretch of dark cloth outlined by its own pattern, its lighter bands taken for paper.
+        {"dark cloth outlined by its bands", scenes::makeScene(SceneClass::NoPage, 2690).image, 160},
         // Slips lying apart, joined by sides that run on over the bare desk between them.
         {"slips joined over the desk A", scenes::makeScene(SceneClass::NoPage, 3582).image, 192},
         {"slips joined over the desk B", scenes::makeScene(SceneClass::NoPage, 4039).image, 160},

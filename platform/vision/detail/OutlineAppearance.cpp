@@ -430,7 +430,11 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         paper[ch] = v[count / 2];
     }
     const PaperValues paperValues(paper);
-    if (paperValues.luminance < kDimmestPaper && paperValues.saturation > kMostSaturatedDimPaper)
+    // Paper darker than lit paper is rare, a surface as dark common (wood, cloth): such "paper" must
+    // be near grey, go on inwards from more of the sides, and less of the inside may look like the
+    // surface beyond them.
+    const bool dimPaper = paperValues.luminance < kDimmestPaper;
+    if (dimPaper && (paperValues.saturation > kMostSaturatedDimPaper || deepPaper * 10 < deepSamples * 6))
         return 0;
     // A side hidden by print is judged against the lighter part of what lies inside (see
     // lighterInside): the print that hides it darkens the median too.
@@ -507,7 +511,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         return 0;
     // Much of what is neither paper nor print looks like what lies outside: the candidate is a
     // part of a pattern (the light bands of a checked cloth round its dark squares), not a page.
-    if (surfaceInside * 100 > 20 * grid * grid)
+    if (surfaceInside * 100 > (dimPaper ? 15 : 20) * grid * grid)
         return 0;
     // Paper is the lightest thing on the page: a candidate holding a good part of something much
     // lighter than its own "paper" is a stretch of the surface round a page lying on it (planks

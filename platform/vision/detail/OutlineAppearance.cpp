@@ -511,7 +511,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         return 0;
     // Much of what is neither paper nor print looks like what lies outside: the candidate is a
     // part of a pattern (the light bands of a checked cloth round its dark squares), not a page.
-    if (surfaceInside * 100 > (dimPaper ? 15 : 20) * grid * grid)
+    if (surfaceInside * 100 > (dimPaper ? 12 : 20) * grid * grid)
         return 0;
     // Paper is the lightest thing on the page: a candidate holding a good part of something much
     // lighter than its own "paper" is a stretch of the surface round a page lying on it (planks

@@ -951,6 +951,7 @@ TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
     struct Case {
         const char* name;
         QImage image;
+        int searchSize = 213;
     };
     const std::vector<Case> cases = {
         {"shadow", shadowOnLightTable(QSize(1280, 720))},
@@ -965,11 +966,19 @@ TEST(DocumentDetector, FindsNoPageInThingsThatOnlyOutlineALighterInside)
         {"two slips and the desk between", scenes::makeScene(SceneClass::NoPage, 2255).image},
         // Checked cloth under a cast shadow, its plain dark bands as grey as print.
         {"checked cloth in a shadow", scenes::makeScene(SceneClass::NoPage, 3048).image},
+        // Planks of dark coloured wood up to a shadow's edge, the wood's own colour taken for the
+        // paper's: no paper is as dark and as coloured.
+        {"wood up to a shadow's edge", scenes::makeScene(SceneClass::NoPage, 2989).image, 224},
+        // A stretch of dark cloth outlined by its own pattern, its lighter bands taken for paper.
+        {"dark cloth outlined by its bands", scenes::makeScene(SceneClass::NoPage, 2690).image, 160},
+        // Slips lying apart, joined by sides that run on over the bare desk between them.
+        {"slips joined over the desk A", scenes::makeScene(SceneClass::NoPage, 3582).image, 192},
+        {"slips joined over the desk B", scenes::makeScene(SceneClass::NoPage, 4039).image, 160},
+        {"slips joined over the desk C", scenes::makeScene(SceneClass::NoPage, 3250).image, 192},
     };
-    DocumentDetector detector;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto found = detector.featuresInImage(c.image);
+        SCOPED_TRACE(std::string(c.name) + ", search size " + std::to_string(c.searchSize));
+        const auto found = DocumentDetector(c.searchSize).featuresInImage(c.image);
         saveOutlined(scenes::Scene{c.image, false, {}, {}}, found, QStringLiteral("detector-no-page-%1").arg(c.name));
         EXPECT_TRUE(found.isEmpty());
     }

@@ -25,6 +25,9 @@ constexpr float kFullLight = 220;
 // (wood, a dark cloth): its own grain and weave step by as many levels as in full light, so it is
 // asked the full step.
 constexpr float kDimmestPaper = 128;
+// Paper in dim light keeps the near-grey of white or pastel paper: a surface darker than lit paper
+// (kDimmestPaper) and more coloured than this (wood, a dyed cloth) is no paper.
+constexpr float kMostSaturatedDimPaper = 0.14f;
 constexpr float kSameBelowStep = 2; // a difference this far below a step is the same surface
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 constexpr float kMuchLighter = 1.35f; // times the paper's brightness
@@ -288,6 +291,34 @@ bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, const std::vector<c
     return false;
 }
 
+// Whether a side runs, for a stretch, with no step at all between the inside and the outside, over
+// one even colour that is also seen beyond another side: the side is taken on past the paper's end
+// over the surface it lies on (a slip's side carried on to an edge beyond the slip). A page's side
+// steps all along; a finger over it covers less, and is not the surface round the page.
+bool runsOverSurface(const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs, int s)
+{
+    constexpr int kRun = 5; // samples
+    constexpr float kNoStep = 4;
+    constexpr float kEven = 16;
+    const auto& side = pairs[size_t(s)];
+    const int n = int(side.size());
+    for (int start = 0; start + kRun <= n; ++start) {
+        const cv::Vec3f first = side[size_t(start)].first;
+        bool flat = true;
+        for (int i = start; i < start + kRun && flat; ++i)
+            flat = difference(side[size_t(i)].first, side[size_t(i)].second) < kNoStep &&
+                difference(side[size_t(i)].first, first) < kEven;
+        if (!flat)
+            continue;
+        for (int o = 0; o < 4; ++o)
+            if (o != s)
+                for (const auto& other : pairs[size_t(o)])
+                    if (difference(first, other.second) < kEven)
+                        return true;
+    }
+    return false;
+}
+
 // Whether, along most of a side, what lies just outside is much lighter than the candidate's paper
 // and of another hue: a lighter sheet lying on the surface the candidate is a stretch of, its edge
 // closing that stretch. A page is lighter than what it lies on.
@@ -418,6 +449,12 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         paper[ch] = v[count / 2];
     }
     const PaperValues paperValues(paper);
+    // Paper darker than lit paper is rare, a surface as dark common (wood, cloth): such "paper" must
+    // be near grey, go on inwards from more of the sides, and less of the inside may look like the
+    // surface beyond them.
+    const bool dimPaper = paperValues.luminance < kDimmestPaper;
+    if (dimPaper && (paperValues.saturation > kMostSaturatedDimPaper || deepPaper * 10 < deepSamples * 6))
+        return 0;
     // A side hidden by print is judged against the lighter part of what lies inside (see
     // lighterInside): the print that hides it darkens the median too. On a table lit unevenly the
     // paper along one side can be lighter than the paper seen all round, and the table beside it
@@ -481,7 +518,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             return 0;
         if (!sideOnFrame[size_t(s)] &&
             (otherSurfaceAlong(inside[size_t(s)], isPaper, sideEven, s, pairs, paperValues) ||
-             lighterSheetBeyond(pairs[size_t(s)], paperValues)))
+             lighterSheetBeyond(pairs[size_t(s)], paperValues) || runsOverSurface(pairs, s)))
             return 0;
         even += sideEven;
         total += int(inside[size_t(s)].size());
@@ -508,7 +545,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
         return 0;
     // Much of what is neither paper nor print looks like what lies outside: the candidate is a
     // part of a pattern (the light bands of a checked cloth round its dark squares), not a page.
-    if (surfaceInside * 100 > 20 * grid * grid)
+    if (surfaceInside * 100 > (dimPaper ? 12 : 20) * grid * grid)
         return 0;
     // Paper is the lightest thing on the page: a candidate holding a good part of something much
     // lighter than its own "paper" is a stretch of the surface round a page lying on it (planks

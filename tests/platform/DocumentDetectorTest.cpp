@@ -528,7 +528,6 @@ TEST(DocumentDetector, FindsATablePagesSidesWhereItsRulesMeetThem)
             {"rules-meeting-a-faint-side", SceneClass::Rules, 1112, 288},
             {"rules-meeting-a-faint-side-on-grey", SceneClass::Rules, 1264, 320},
             {"outer-rules-just-inside-both-sides", SceneClass::Rules, 1284, 256},
-            {"rules-meeting-a-faint-side-all-along", SceneClass::Rules, 1059, 192},
         },
         0.95, QStringLiteral("detector-table-sides"));
 }

@@ -123,13 +123,7 @@ bool LineTable::onEdgesBetween(int k, int i, int j) const
     if (t1 > t2)
         std::swap(t1, t2);
     const float inset = 0.04f * (t2 - t1);
-    constexpr float kMostlyOnEdges = 0.9f; // of the least share, on edges of its own
-    const float on = eitherWaySupport(l, t1 + inset, t2 - inset), least = minSupport(l) * (t2 - t1 - 2 * inset);
-    // Where rules or lines of print meet the line, its own edge is lost in theirs: as for a side,
-    // those stretches count as long as it is broken only briefly.
-    return on >= least ||
-        (on >= kMostlyOnEdges * least && on + l.crossedLength(t1 + inset, t2 - inset) >= least &&
-         brokenOnlyBriefly(l, t1 + inset, t2 - inset));
+    return eitherWaySupport(l, t1 + inset, t2 - inset) >= minSupport(l) * (t2 - t1 - 2 * inset);
 }
 
 } // namespace plat::vision_detail

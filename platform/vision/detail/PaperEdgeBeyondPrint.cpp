@@ -338,11 +338,21 @@ std::optional<PaperEdge> paperEdgeWithin(const QImage& image, cv::Point2f a, cv:
     auto move = [&](cv::Point2f p) { return -offset(p) / facing; };
     // An edge nowhere beyond the side but inwards of it at one end: the side itself is out of place
     // (the search's coarse picture may tilt it). Where that edge crosses the side, most profiles
-    // agree on it and it lies within `reach` of the side, the side is taken onto it, inwards too at
-    // the end where the side runs past the paper; else the side is located again.
+    // agree on it, each within a pixel or so (a straight edge, not two stretches of different
+    // things fitted by one tilted line), and it lies within `reach` of the side, the side is taken
+    // onto it, inwards too at the end where the side runs past the paper; else the side is located
+    // again.
     if (std::max(move(a), move(b)) <= tolerance && std::min(move(a), move(b)) < -inwards - tolerance) {
-        if (found.clearOnLine.size() * 10 < size_t(samples) * kManyAgreeing || std::max(move(a), move(b)) < 1 ||
-            std::min(move(a), move(b)) < -reach)
+        constexpr float kStraightEdge = 1.5f; // pixels, the mean distance of the points from it
+        float off = 0;
+        int near = 0;
+        for (const cv::Point2f& p : points)
+            if (std::abs(offset(p)) <= tolerance) {
+                off += std::abs(offset(p));
+                ++near;
+            }
+        if (found.clearOnLine.size() * 10 < size_t(samples) * kManyAgreeing || off > kStraightEdge * float(near) ||
+            std::max(move(a), move(b)) < 1 || std::min(move(a), move(b)) < -reach)
             return std::nullopt;
         inwards = reach;
     }

@@ -245,6 +245,7 @@ bool paperRunsOn(const std::vector<cv::Vec3f>& profile, const cv::Vec3f& paper)
 struct Agreement {
     cv::Vec4f line;
     std::vector<float> clearOnLine;
+    float meanOffLine = 0; // pixels, of the points on it: how straight an edge they make
     float facing = 0;
     bool agreed = false;
 };
@@ -264,13 +265,17 @@ Agreement agreedEdge(const std::vector<cv::Point2f>& points, const std::vector<f
     const cv::Point2f lineNormal(-out.line[1], out.line[0]);
     out.facing = n.dot(lineNormal);
     size_t endingShort = 0; // profiles on which the paper ends before that edge
+    float offOnLine = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const float off = (points[i] - cv::Point2f(out.line[2], out.line[3])).dot(lineNormal);
-        if (std::abs(off) <= tolerance)
+        if (std::abs(off) <= tolerance) {
             out.clearOnLine.push_back(clear[i]);
-        else if (off * out.facing < -tolerance)
+            offOnLine += std::abs(off);
+        } else if (off * out.facing < -tolerance) {
             ++endingShort;
+        }
     }
+    out.meanOffLine = out.clearOnLine.empty() ? 0.0f : offOnLine / float(out.clearOnLine.size());
     // Where another sheet of the paper's colour lies beyond part of the side, the profiles there
     // see the paper going on, or ending at that sheet's far edge: they do not speak against the
     // edge. Fewer profiles then do, when hardly any sees the paper end before the edge and the
@@ -344,14 +349,7 @@ std::optional<PaperEdge> paperEdgeWithin(const QImage& image, cv::Point2f a, cv:
     // again.
     if (std::max(move(a), move(b)) <= tolerance && std::min(move(a), move(b)) < -inwards - tolerance) {
         constexpr float kStraightEdge = 1.5f; // pixels, the mean distance of the points from it
-        float off = 0;
-        int near = 0;
-        for (const cv::Point2f& p : points)
-            if (std::abs(offset(p)) <= tolerance) {
-                off += std::abs(offset(p));
-                ++near;
-            }
-        if (found.clearOnLine.size() * 10 < size_t(samples) * kManyAgreeing || off > kStraightEdge * float(near) ||
+        if (found.clearOnLine.size() * 10 < size_t(samples) * kManyAgreeing || found.meanOffLine > kStraightEdge ||
             std::max(move(a), move(b)) < 1 || std::min(move(a), move(b)) < -reach)
             return std::nullopt;
         inwards = reach;

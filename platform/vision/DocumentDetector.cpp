@@ -37,17 +37,62 @@ struct SideLines {
     cv::Vec4f nearStart, nearEnd;
 };
 
-// The line through the points, robust to a few far off.
-cv::Vec4f fittedLine(const std::vector<cv::Point2f>& points)
-{
-    cv::Vec4f line;
-    cv::fitLine(points, line, cv::DIST_HUBER, 0, 0.01, 0.01);
-    return line;
-}
-
 float offsetFrom(const cv::Vec4f& line, cv::Point2f p)
 {
     return (p.x - line[2]) * -line[1] + (p.y - line[3]) * line[0];
+}
+
+// The line through the points, robust to a few far off (print stepping more strongly than the
+// paper's edge at a few profiles): the least-squares line, fitted again with each point weighted by
+// how near it lies (in full within kNear, less the further off it is), for as long as the line
+// still moves; of the lines tried, the one the points lie nearest in all.
+cv::Vec4f fittedLine(const std::vector<cv::Point2f>& points)
+{
+    constexpr double kNear = 1.345; // pixels
+    constexpr int kMostRounds = 30;
+    constexpr double kStill = 0.01; // radians, and pixels
+    thread_local std::vector<double> weights;
+    weights.assign(points.size(), 1.0);
+    const auto weightedLine = [&] {
+        double sum = 0, sx = 0, sy = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            sum += weights[i];
+            sx += weights[i] * points[i].x;
+            sy += weights[i] * points[i].y;
+        }
+        const double mx = sx / sum, my = sy / sum;
+        double sxx = 0, sxy = 0, syy = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double dx = points[i].x - mx, dy = points[i].y - my;
+            sxx += weights[i] * dx * dx;
+            sxy += weights[i] * dx * dy;
+            syy += weights[i] * dy * dy;
+        }
+        const double angle = 0.5 * std::atan2(2 * sxy, sxx - syy);
+        return cv::Vec4f(float(std::cos(angle)), float(std::sin(angle)), float(mx), float(my));
+    };
+    cv::Vec4f line = weightedLine(), best = line;
+    double nearest = HUGE_VAL;
+    for (int round = 0; round < kMostRounds; ++round) {
+        double off = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const double d = std::abs(offsetFrom(line, points[i]));
+            off += d;
+            weights[i] = d <= kNear ? 1.0 : kNear / d;
+        }
+        if (off < nearest) {
+            nearest = off;
+            best = line;
+        }
+        const cv::Vec4f next = weightedLine();
+        const double turned = std::acos(std::clamp(double(next[0]) * line[0] + double(next[1]) * line[1], -1.0, 1.0));
+        const bool still = std::abs(turned) < kStill && std::abs(next[2] - line[2]) < kStill &&
+            std::abs(next[3] - line[3]) < kStill;
+        line = next;
+        if (still)
+            break;
+    }
+    return best;
 }
 
 // Locates the side a→b again on the full picture: along profiles across the side, the position of

@@ -397,12 +397,15 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
 // and the page's sides taken on over the desk to that edge outline a quad scoring as well as the
 // page. A page on planks whose sides, taken on over the planks to the next seam beyond its end,
 // outline as good a quad: the strip between the end and the seam is planks on both sides of the
-// seam, which darkens the inside just by it. The page ends where its sides do.
+// seam, which darkens the inside just by it. So too where the quad also takes a side out from a
+// printed frame to the paper's edge just beyond it. The page ends where its sides do.
 TEST(DocumentDetector, EndsThePageWhereItsSidesEndNotAtAStrongerEdgeBeyond)
 {
-    expectGeneratedPagesFound(
-        {{"160", SceneClass::Desk, 1015, 160}, {"192", SceneClass::Desk, 1015, 192}, {"planks-256", SceneClass::Wood, 1270, 256}},
-        0.97, QStringLiteral("detector-box-beyond-end"));
+    expectGeneratedPagesFound({{"160", SceneClass::Desk, 1015, 160},
+                               {"192", SceneClass::Desk, 1015, 192},
+                               {"planks-256", SceneClass::Wood, 1270, 256},
+                               {"framed-on-planks-256", SceneClass::PrintedFrame, 1870, 256}},
+                              0.97, QStringLiteral("detector-box-beyond-end"));
 }
 
 // Pages with a side lying nearly along the seams of planks or the stripes of a cloth (generated

@@ -347,10 +347,14 @@ bool surfaceBeyondEnd(const LineTable& table, const Candidate& page, const Candi
 
 // Whether `outer` holds a stretch of the surface beyond an end of `page` (in its order): the end
 // moved out between sides on the same lines, or between sides on lines of about the same place, a
-// side on another line but one lying close to it.
+// side on another line but one lying close to it. A side beside the end may also be moved out a
+// little, as `outer` takes it from a printed frame to the paper's edge just beyond: the strip beyond
+// the end lies between the page's sides all the same.
 bool surfaceBeyondAnEnd(const LineTable& table, const Candidate& page, const Candidate& outer, const cv::Mat& smooth)
 {
     constexpr float kClose = 1.5f; // pixels between the corners of two sides on about the same line
+    const float margin = 0.04f * float(std::max(smooth.cols, smooth.rows)); // the most a side beside moves out
+    const cv::Point2f centre = centreOf(page.corners);
     for (size_t s = 0; s < 4; ++s) {
         if (page.lines[s] == outer.lines[s] || !edgeOfItsOwn(table.line(page.lines[s])))
             continue;
@@ -358,8 +362,11 @@ bool surfaceBeyondAnEnd(const LineTable& table, const Candidate& page, const Can
         for (const size_t beside : {(s + 1) % 4, (s + 3) % 4}) {
             const size_t c1 = beside, c2 = (beside + 1) % 4; // its corners; one of them is on side s
             const size_t far = c1 == s || c1 == (s + 1) % 4 ? c2 : c1;
+            const cv::Point2f moved = outer.corners[far] - page.corners[far];
+            const float outwards = moved.dot(outwardNormal(page.corners[c1], page.corners[c2], centre));
             sidesRunOn = sidesRunOn &&
-                (page.lines[beside] == outer.lines[beside] || cv::norm(page.corners[far] - outer.corners[far]) < kClose);
+                (page.lines[beside] == outer.lines[beside] || cv::norm(moved) < kClose ||
+                 (outwards > 0 && cv::norm(moved) <= margin));
         }
         if (sidesRunOn && surfaceBeyondEnd(table, page, outer, int(s), smooth))
             return true;

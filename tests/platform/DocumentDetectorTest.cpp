@@ -523,7 +523,9 @@ TEST(DocumentDetector, FindsSidesThatATableRunsUpTo)
 // Tables whose rules run up to the paper's sides on a light surface, at the search sizes where
 // they used to go wrong: the edge of each rule meeting a faint side takes the place of the side's
 // own edge there, and a table's outer rule a few pixels inside a side blurs into the paper beyond
-// it. The outline must still be the paper's, not end at a rule inside the page.
+// it. On the smallest search picture a line slanting across the rules can close the best quad,
+// one of its corners a little outside the page, with the paper on both sides of it. The outline
+// must still be the paper's, not end at a rule or such a line inside the page.
 TEST(DocumentDetector, FindsATablePagesSidesWhereItsRulesMeetThem)
 {
     expectGeneratedPagesFound(
@@ -531,6 +533,8 @@ TEST(DocumentDetector, FindsATablePagesSidesWhereItsRulesMeetThem)
             {"rules-meeting-a-faint-side", SceneClass::Rules, 1112, 288},
             {"rules-meeting-a-faint-side-on-grey", SceneClass::Rules, 1264, 320},
             {"outer-rules-just-inside-both-sides", SceneClass::Rules, 1284, 256},
+            {"a-side-slanting-across-the-rules", SceneClass::Rules, 1284, 160},
+            {"an-end-slanting-across-the-rules", SceneClass::Rules, 1269, 160},
         },
         0.95, QStringLiteral("detector-table-sides"));
 }

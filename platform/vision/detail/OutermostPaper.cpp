@@ -516,6 +516,7 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
     constexpr double kNearScoreToFrame = 0.65; // of the inner candidate's, for an end taken to the frame
     constexpr double kNearScorePaperBeyond = 0.7; // of the inner candidate's, with its paper going on beyond it
     constexpr double kPaperBetween = 0.35; // share of the space between the two
+    constexpr double kMostlyPaperBetween = 0.7; // the same, round a best one it holds only loosely
     constexpr double kNearScoreOverShade = 0.75; // of the inner candidate's, for the page round a shadow's border
     constexpr float kShadeSlack = 2; // times the slack of the corners
     overBand = false;
@@ -535,15 +536,23 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
             // Below the near score, the paper going on beyond the best one's sides that it moves out
             // shows those are print across the page: a rule with the paper on both sides of it can
             // outscore the paper's faint end by more on a small picture.
-            const bool near = holds(cand.corners, best->corners, slack) &&
-                (nearScore ||
-                 (!toFrame && cand.score >= kNearScorePaperBeyond * best->score &&
-                  paperGoesOnBeyondMovedSides(cand, inOrderOf(table, cand, *best), smooth)));
+            const auto nearByScore = [&] {
+                return nearScore ||
+                    (!toFrame && cand.score >= kNearScorePaperBeyond * best->score &&
+                     paperGoesOnBeyondMovedSides(cand, inOrderOf(table, cand, *best), smooth));
+            };
+            const bool holdsBest = holds(cand.corners, best->corners, slack);
+            const bool near = holdsBest && nearByScore();
+            // A side of the best one on a line slanting across the page (through print, or joining
+            // ends of print) can put one of its corners a little outside the page's outline: the
+            // page is taken round it where mostly the same paper lies between the two.
+            const bool nearLoosely = !holdsBest && cand.score >= kNearScoreToFrame * best->score &&
+                holds(cand.corners, best->corners, kShadeSlack * slack) && nearByScore();
             // A shadow's border across the page is often a stronger edge than the page's end in the
             // shadow, and it may meet the page's side a little beyond the page's corner.
             const bool shadeNear = !toFrame && cand.score >= kNearScoreOverShade * best->score &&
                 holds(cand.corners, best->corners, kShadeSlack * slack);
-            if (!near && !shadeNear)
+            if (!near && !shadeNear && !nearLoosely)
                 continue;
             // The paper in a shadow cast across the page, whose border outlines the lit part as
             // clearly as a side: the page's sides run on through the shadow to its end.
@@ -553,7 +562,9 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
                     sidesMarkedBeyond(table, cand, best->corners, &smooth);
             };
             if (!near) {
-                if (roundShadow()) {
+                if (roundShadow() ||
+                    (nearLoosely && !surfaceBeyondAnEnd(table, inOrderOf(table, cand, *best), cand, smooth) &&
+                     paperShareBetween(cand.corners, best->corners, smooth, best->paper, toFrame) >= kMostlyPaperBetween)) {
                     outer = &cand;
                     outerOverBand = false;
                 }

@@ -546,8 +546,7 @@ const Candidate* outermostPaper(const LineTable& table, const std::vector<Candid
             // A side of the best one on a line slanting across the page (through print, or joining
             // ends of print) can put one of its corners a little outside the page's outline: the
             // page is taken round it where mostly the same paper lies between the two.
-            const bool nearLoosely = !holdsBest && cand.score >= kNearScoreToFrame * best->score &&
-                holds(cand.corners, best->corners, kShadeSlack * slack) && nearByScore();
+            const bool nearLoosely = !holdsBest && holds(cand.corners, best->corners, kShadeSlack * slack) && nearByScore();
             // A shadow's border across the page is often a stronger edge than the page's end in the
             // shadow, and it may meet the page's side a little beyond the page's corner.
             const bool shadeNear = !toFrame && cand.score >= kNearScoreOverShade * best->score &&

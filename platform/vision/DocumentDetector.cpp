@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>

@@ -129,13 +129,16 @@ bool muchLighter(const cv::Vec3f& c, const PaperValues& paper)
     return luminance(c) > kMuchLighter * paper.luminance + 12 && !sameChromaticity(c, paper);
 }
 
-// Whether a colour is close to one seen just outside a side (the pairs hold inside and outside).
-bool looksLikeOutside(const cv::Vec3f& c, const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs)
+// Whether a colour is close to one seen just outside a side (the pairs hold inside and outside),
+// leaving out side `except` when one is given.
+bool looksLikeOutside(const cv::Vec3f& c, const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs,
+                      int except = -1)
 {
-    for (const auto& side : pairs)
-        for (const auto& [in, out] : side)
-            if (difference(c, out) < 16)
-                return true;
+    for (int s = 0; s < 4; ++s)
+        if (s != except)
+            for (const auto& [in, out] : pairs[size_t(s)])
+                if (difference(c, out) < 16)
+                    return true;
     return false;
 }
 
@@ -280,12 +283,7 @@ bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, const std::vector<c
             even = difference(inside[size_t(i)], first) < kEven;
         if (!even)
             continue;
-        bool beyondOther = false;
-        for (int o = 0; o < 4 && !beyondOther; ++o)
-            if (o != s)
-                for (const auto& other : pairs[size_t(o)])
-                    beyondOther = beyondOther || difference(first, other.second) < kEven;
-        if (beyondOther || (!sameChromaticity(first, paper) && luminance(first) >= 0.85f * paper.luminance))
+        if (looksLikeOutside(first, pairs, s) || (!sameChromaticity(first, paper) && luminance(first) >= 0.85f * paper.luminance))
             return true;
     }
     return false;
@@ -308,13 +306,8 @@ bool runsOverSurface(const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f
         for (int i = start; i < start + kRun && flat; ++i)
             flat = difference(side[size_t(i)].first, side[size_t(i)].second) < kNoStep &&
                 difference(side[size_t(i)].first, first) < kEven;
-        if (!flat)
-            continue;
-        for (int o = 0; o < 4; ++o)
-            if (o != s)
-                for (const auto& other : pairs[size_t(o)])
-                    if (difference(first, other.second) < kEven)
-                        return true;
+        if (flat && looksLikeOutside(first, pairs, s))
+            return true;
     }
     return false;
 }

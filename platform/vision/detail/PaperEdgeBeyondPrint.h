@@ -25,9 +25,11 @@ struct PaperEdge {
 // for good, which may lie further out than the side. The paper's colour is read inside the side,
 // or is `paper` (B, G, R) when given and what lies inside is no paper: where the side lies on a
 // band's outer edge the band fills the inside, and a strip of paper beyond it may end short of
-// the side, which then moves inwards by up to `reach`. Nothing when the profiles do not agree on
-// one straight edge, or when that edge lies inwards of the side at one end and nowhere beyond it
-// (the side is then out of place).
+// the side, which then moves inwards by up to `reach`. An edge inwards of the side at one end and
+// nowhere beyond it shows the side itself out of place: the side is taken onto that edge where it
+// crosses the side, is straight and agreed on by most profiles, and lies within `reach` of it.
+// Nothing when the profiles do not agree on one straight edge, or the side is out of place in any
+// other way.
 std::optional<PaperEdge> paperEdgeBeyondPrint(const QImage& image, cv::Point2f a, cv::Point2f b, cv::Point2f centre, float reach,
                                               float across, const cv::Vec3f* paper = nullptr);
 

@@ -10,6 +10,10 @@ namespace plat::vision_detail {
 namespace {
 
 constexpr int kMarginStep = 10; // grey levels the band stands above the print and the surface
+// White paper where the exposure clips it shows less of its step to a light surface than it has:
+// a band that light needs to stand this far above the surface only.
+constexpr int kClippedMargin = 244;
+constexpr int kClippedMarginStep = 8;
 constexpr int kWidestMargin = 2; // pixels from the print's step to the band's lightest pixel
 constexpr float kSeenAlong = 0.6f; // least share of the print's steps with the band beside them
 
@@ -51,7 +55,8 @@ float bandEnd(const cv::Mat& picture, cv::Point2f p, cv::Point2f out)
             end = j;
             drop = beyond[j - 1] - beyond[j];
         }
-    if (light - beyond[end] < kMarginStep || light - beyond[end + 1] < kMarginStep)
+    const int stepToSurface = light >= kClippedMargin ? kClippedMarginStep : kMarginStep;
+    if (light - beyond[end] < stepToSurface || light - beyond[end + 1] < stepToSurface)
         return -1;
     return float(peak + end) + 0.5f;
 }

@@ -620,7 +620,8 @@ TEST(DocumentDetector, FindsTheShortEndsOfANarrowStripOnPlanksAcrossIt)
 // side on the inner edge of its column of prices, the paper's edge and the table beyond it lie
 // further out than a fifth of the receipt's width. A receipt of white paper where the exposure
 // clips it, on a light table at the smallest search size, has its band only a few levels above the
-// table. On a light table at the smallest search size, text blurred into the paper just inside a
+// table; so has a receipt whose band, less lit, steps down to its table by fewer levels than in full
+// light. On a light table at the smallest search size, text blurred into the paper just inside a
 // page's side can match the table's grey: the side is still a step from the paper to the table,
 // not paper on both sides of a line of print (a page with text close to its sides, and one with a
 // shadow across its top and text close to its foot). The outline must be the paper's, not the
@@ -631,6 +632,7 @@ TEST(DocumentDetector, TakesThePaperEdgeBeyondPrintRunningAPixelOrTwoInsideIt)
         {
             {"receipt-prices-along-a-long-side", SceneClass::Receipt, 1263, 160},
             {"receipt-of-clipped-white-paper-on-a-light-table", SceneClass::Receipt, 2009, 160},
+            {"receipt-band-less-lit-than-full-light", SceneClass::Receipt, 1734, 160},
             {"receipt-prices-along-a-long-side-partly-in-a-shadow", SceneClass::Receipt, 1006, 224},
             {"receipt-side-on-the-prices-inner-edge-at-192", SceneClass::Receipt, 1464, 192},
             {"receipt-side-on-the-prices-inner-edge-at-224", SceneClass::Receipt, 1433, 224},

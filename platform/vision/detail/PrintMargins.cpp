@@ -9,9 +9,12 @@ namespace plat::vision_detail {
 
 namespace {
 
-constexpr int kMarginStep = 10; // grey levels the band stands above the print and the surface
+constexpr int kMarginStep = 10; // grey levels the band stands above the print, and the surface in full light
+// The grey of paper in full light. The paper's step to what it lies on is a difference in how much
+// of the light each sends back: under dimmer light the same difference shows as fewer levels.
+constexpr int kFullLight = 220;
 // White paper where the exposure clips it shows less of its step to a light surface than it has:
-// a band that light needs to stand this far above the surface only.
+// a band that light needs to stand this far above the surface only, and no band less.
 constexpr int kClippedMargin = 244;
 constexpr int kClippedMarginStep = 8;
 constexpr int kWidestMargin = 2; // pixels from the print's step to the band's lightest pixel
@@ -25,6 +28,15 @@ int greyAt(const cv::Mat& picture, cv::Point2f p)
         return -1;
     const cv::Vec3b& c = picture.at<cv::Vec3b>(y, x);
     return (c[0] + c[1] + c[2]) / 3;
+}
+
+// The least step from a band of grey `light` down to the surface beyond it: less where the band is
+// less lit than paper in full light, in proportion, but never less than at clipped paper.
+int stepToSurface(int light)
+{
+    if (light >= kClippedMargin)
+        return kClippedMarginStep;
+    return std::clamp(kMarginStep * light / kFullLight, kClippedMarginStep, kMarginStep);
 }
 
 // How far from p, towards `out`, the light band beside print ends: the print darker just behind
@@ -55,8 +67,8 @@ float bandEnd(const cv::Mat& picture, cv::Point2f p, cv::Point2f out)
             end = j;
             drop = beyond[j - 1] - beyond[j];
         }
-    const int stepToSurface = light >= kClippedMargin ? kClippedMarginStep : kMarginStep;
-    if (light - beyond[end] < stepToSurface || light - beyond[end + 1] < stepToSurface)
+    const int step = stepToSurface(light);
+    if (light - beyond[end] < step || light - beyond[end + 1] < step)
         return -1;
     return float(peak + end) + 0.5f;
 }

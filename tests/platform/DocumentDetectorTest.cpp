@@ -398,13 +398,20 @@ TEST(DocumentDetector, TakesThePaperEndBeyondABandPrintedUpToIt)
 // page. A page on planks whose sides, taken on over the planks to the next seam beyond its end,
 // outline as good a quad: the strip between the end and the seam is planks on both sides of the
 // seam, which darkens the inside just by it. So too where the quad also takes a side out from a
-// printed frame to the paper's edge just beyond it. The page ends where its sides do.
+// printed frame to the paper's edge just beyond it. Where the box's edge, or another sheet's, runs
+// beyond the end at an angle, the quad closed by it holds a wedge of the desk by the page's corner,
+// of the desk's own colour and hue though it passes for dim paper beside a pale page. The page ends
+// where its sides do.
 TEST(DocumentDetector, EndsThePageWhereItsSidesEndNotAtAStrongerEdgeBeyond)
 {
     expectGeneratedPagesFound({{"160", SceneClass::Desk, 1015, 160},
                                {"192", SceneClass::Desk, 1015, 192},
                                {"planks-256", SceneClass::Wood, 1270, 256},
-                               {"framed-on-planks-256", SceneClass::PrintedFrame, 1870, 256}},
+                               {"framed-on-planks-256", SceneClass::PrintedFrame, 1870, 256},
+                               {"box-at-an-angle-160", SceneClass::Desk, 1101, 160},
+                               {"box-at-an-angle-224", SceneClass::Desk, 1101, 224},
+                               {"box-at-an-angle-by-a-sheet-160", SceneClass::Desk, 1214, 160},
+                               {"box-and-sheet-at-an-angle-192", SceneClass::Desk, 1159, 192}},
                               0.97, QStringLiteral("detector-box-beyond-end"));
 }
 

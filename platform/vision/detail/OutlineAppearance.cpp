@@ -32,6 +32,10 @@ constexpr float kSameBelowStep = 2; // a difference this far below a step is the
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 constexpr float kMuchLighter = 1.35f; // times the paper's brightness
 constexpr int kMostLighterShare = 12; // per cent of the inside
+// Of the score, for an outline holding a wedge of the surface by a corner (surfaceWedgeAlong): the
+// page inside it, if there is one, outscores it; if there is none, the wedge is the best outline
+// the search has and the full picture's sides may still be found on the page's edges.
+constexpr double kWedgeOfSurface = 0.8;
 
 // How far a colour's chromaticity lies from grey.
 float saturation(const cv::Vec3f& c)
@@ -71,7 +75,8 @@ float spread(const cv::Vec3f& v)
 // paper is compared with a few hundred colours.
 struct PaperValues {
     explicit PaperValues(const cv::Vec3f& paper)
-        : luminance(vision_detail::luminance(paper))
+        : colour(paper)
+        , luminance(vision_detail::luminance(paper))
         , spread(vision_detail::spread(paper))
     {
         const float sum = paper[0] + paper[1] + paper[2] + 30;
@@ -80,6 +85,7 @@ struct PaperValues {
         // As saturation() works it out, from the shares just taken.
         saturation = std::max({std::abs(share[0] - 1.0f / 3), std::abs(share[1] - 1.0f / 3), std::abs(share[2] - 1.0f / 3)});
     }
+    cv::Vec3f colour;
     float luminance, spread, saturation = 0;
     std::array<float, 3> share{}; // of each channel in the sum, as sameChromaticity takes it
 };
@@ -285,6 +291,67 @@ bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, const std::vector<c
             continue;
         if (looksLikeOutside(first, pairs, s) || (!sameChromaticity(first, paper) && luminance(first) >= 0.85f * paper.luminance))
             return true;
+    }
+    return false;
+}
+
+// Whether the inside of a side, from one of its corners for a stretch, is no paper: of a colour
+// far from the paper's, changing little from sample to sample, and seen also beyond another side.
+// The side then lies on the edge of something else crossing the page's end at an angle (a box's
+// rim, another sheet's edge), and the outline takes in a wedge of what the page lies on between
+// that edge and the page's end. A grey or tinted table passes paperLike beside pale paper, and so
+// does paper in shade: the stretch is told from the paper by its hue, which paper under less light
+// keeps (the paper along the rest of the same side stands for it: under coloured light a shade's
+// hue drifts from the lit paper's), or, for a table of the paper's hue, by being the very colour
+// seen just beyond the side that meets this one at that corner.
+bool surfaceWedgeAlong(const std::vector<cv::Vec3f>& inside, const std::vector<char>& isPaper, int s,
+                       const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs, const PaperValues& paper)
+{
+    constexpr int kRun = 6; // samples; a finger over a side covers fewer
+    constexpr int kLeastPaper = 2; // samples of paper along the rest of the side
+    constexpr int kLead = 2; // samples by the corner that may be of another thing lying there
+    constexpr int kNearCorner = 3; // samples beyond the side beside, from the corner
+    constexpr float kSameColour = 6;
+    constexpr float kEven = 16; // between neighbouring samples: a table's light changes slowly
+    constexpr float kSameHue = 0.012f; // most difference of a channel's share of the three
+    const int n = int(inside.size());
+    const auto shares = [](const cv::Vec3f& c) { return c / std::max(1.0f, c[0] + c[1] + c[2]); };
+    const auto far = [&](int i) { return difference(inside[size_t(i)], paper.colour) >= kNotPaper; };
+    for (const int dir : {1, -1}) {
+        const int end = dir > 0 ? 0 : n - 1;
+        if (!far(end) && !far(end + dir) && !far(end + 2 * dir))
+            continue;
+        for (int lead = 0; lead <= kLead; ++lead) {
+            const int first = end + dir * lead;
+            int run = 0;
+            for (int i = first; i >= 0 && i < n && far(i); i += dir, ++run)
+                if (run > 0 && difference(inside[size_t(i)], inside[size_t(i - dir)]) >= kEven)
+                    break;
+            if (run < kRun)
+                continue;
+            int paperSeen = 0;
+            cv::Vec3f lightest;
+            for (int k = lead + run; k < n; ++k) {
+                const size_t i = size_t(end + dir * k);
+                if (!isPaper[i])
+                    continue;
+                if (paperSeen++ == 0 || luminance(inside[i]) > luminance(lightest))
+                    lightest = inside[i];
+            }
+            if (paperSeen < kLeastPaper)
+                continue;
+            const cv::Vec3f& corner = inside[size_t(first)];
+            const cv::Vec3f apart = shares(corner) - shares(lightest);
+            bool surface = std::max({std::abs(apart[0]), std::abs(apart[1]), std::abs(apart[2])}) > kSameHue;
+            // Of the paper's hue (a grey table beside white paper): the very colour seen just
+            // beyond the side that meets this one at the corner, near that corner.
+            const auto& beside = pairs[size_t(dir > 0 ? (s + 3) % 4 : (s + 1) % 4)];
+            const int m = int(beside.size());
+            for (int k = 0; k < std::min(kNearCorner, m) && !surface; ++k)
+                surface = difference(corner, beside[size_t(dir > 0 ? m - 1 - k : k)].second) < kSameColour;
+            if (surface && looksLikeOutside(corner, pairs, s))
+                return true;
+        }
     }
     return false;
 }
@@ -498,6 +565,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             return 0;
     }
     int even = 0, total = 0;
+    bool wedge = false;
     thread_local std::vector<char> isPaper;
     for (int s = 0; s < 4; ++s) {
         int sideEven = 0;
@@ -513,6 +581,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
             (otherSurfaceAlong(inside[size_t(s)], isPaper, sideEven, s, pairs, paperValues) ||
              lighterSheetBeyond(pairs[size_t(s)], paperValues) || runsOverSurface(pairs, s)))
             return 0;
+        wedge = wedge || (!sideOnFrame[size_t(s)] && surfaceWedgeAlong(inside[size_t(s)], isPaper, s, pairs, paperValues));
         even += sideEven;
         total += int(inside[size_t(s)].size());
     }
@@ -545,7 +614,7 @@ double judgeAppearance(const std::array<cv::Point2f, 4>& corners, const std::arr
     // round a sheet, a shadow over part of one).
     if (lighterInside * 100 > kMostLighterShare * grid * grid)
         return 0;
-    return (0.4 + 0.6 * evenShare) * (contrastSum / std::max(1, realSides));
+    return (0.4 + 0.6 * evenShare) * (contrastSum / std::max(1, realSides)) * (wedge ? kWedgeOfSurface : 1.0);
 }
 
 // The colours at a grid of points over `outer` that lie a pixel or more clear of `inner` (a quad

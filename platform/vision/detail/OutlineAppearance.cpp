@@ -32,6 +32,9 @@ constexpr float kSameBelowStep = 2; // a difference this far below a step is the
 constexpr float kNotPaper = 24; // a colour this far from the paper's is something else
 constexpr float kMuchLighter = 1.35f; // times the paper's brightness
 constexpr int kMostLighterShare = 12; // per cent of the inside
+// Samples in a row along a side that show a stretch of the surface inside it: a finger over a side
+// covers fewer.
+constexpr int kSurfaceRun = 6;
 // Of the score, for an outline holding a wedge of the surface by a corner (surfaceWedgeAlong): the
 // page inside it, if there is one, outscores it; if there is none, the wedge is the best outline
 // the search has and the full picture's sides may still be found on the page's edges.
@@ -275,17 +278,16 @@ cv::Vec3f lighterAlong(const std::vector<cv::Vec3f>& inside)
 bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, const std::vector<char>& isPaper, int paperCount, int s,
                        const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs, const PaperValues& paper)
 {
-    constexpr int kRun = 6; // samples; a finger over a side covers fewer
     constexpr float kEven = 16;
     const int n = int(inside.size());
-    if (paperCount < kRun)
+    if (paperCount < kSurfaceRun)
         return false;
-    for (int start = 0; start + kRun <= n; ++start) {
-        if (std::any_of(isPaper.begin() + start, isPaper.begin() + start + kRun, [](char b) { return b != 0; }))
+    for (int start = 0; start + kSurfaceRun <= n; ++start) {
+        if (std::any_of(isPaper.begin() + start, isPaper.begin() + start + kSurfaceRun, [](char b) { return b != 0; }))
             continue;
         const cv::Vec3f first = inside[size_t(start)];
         bool even = true;
-        for (int i = start + 1; i < start + kRun && even; ++i)
+        for (int i = start + 1; i < start + kSurfaceRun && even; ++i)
             even = difference(inside[size_t(i)], first) < kEven;
         if (!even)
             continue;
@@ -307,7 +309,6 @@ bool otherSurfaceAlong(const std::vector<cv::Vec3f>& inside, const std::vector<c
 bool surfaceWedgeAlong(const std::vector<cv::Vec3f>& inside, const std::vector<char>& isPaper, int s,
                        const std::array<std::vector<std::pair<cv::Vec3f, cv::Vec3f>>, 4>& pairs, const PaperValues& paper)
 {
-    constexpr int kRun = 6; // samples; a finger over a side covers fewer
     constexpr int kLeastPaper = 2; // samples of paper along the rest of the side
     constexpr int kLead = 2; // samples by the corner that may be of another thing lying there
     constexpr int kNearCorner = 3; // samples beyond the side beside, from the corner
@@ -327,7 +328,7 @@ bool surfaceWedgeAlong(const std::vector<cv::Vec3f>& inside, const std::vector<c
             for (int i = first; i >= 0 && i < n && far(i); i += dir, ++run)
                 if (run > 0 && difference(inside[size_t(i)], inside[size_t(i - dir)]) >= kEven)
                     break;
-            if (run < kRun)
+            if (run < kSurfaceRun)
                 continue;
             int paperSeen = 0;
             cv::Vec3f lightest;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -78,10 +79,13 @@ void addLongChains(const ThinSteps& thin, const cv::Mat& dx, const cv::Mat& dy, 
     const float sameWay = std::cos(25.0f * float(CV_PI) / 180);
     const float sameWay2 = sameWay * sameWay;
     std::vector<cv::Point> chain, open;
-    for (int y0 = 0; y0 < h; ++y0)
-        for (int x0 = 0; x0 < w; ++x0) {
-            if (steps.at<uchar>(y0, x0) != 255)
-                continue;
+    for (int y0 = 0; y0 < h; ++y0) {
+        const uchar* row = steps.ptr<uchar>(y0);
+        // The row's steps not yet followed, found in turn by the library's byte search, which passes
+        // over the many pixels between them several bytes at a time.
+        for (const uchar* next = static_cast<const uchar*>(std::memchr(row, 255, size_t(w))); next;
+             next = static_cast<const uchar*>(std::memchr(next + 1, 255, size_t(row + w - next - 1)))) {
+            const int x0 = int(next - row);
             // Marks the pixels taken into a chain with 1, so that each is followed once.
             chain.clear();
             open.assign(1, cv::Point(x0, y0));
@@ -120,6 +124,7 @@ void addLongChains(const ThinSteps& thin, const cv::Mat& dx, const cv::Mat& dy, 
             for (const cv::Point& at : chain)
                 edges.at<uchar>(at.y, at.x) = 255;
         }
+    }
 }
 
 } // namespace
@@ -141,9 +146,13 @@ void edgeMap(const cv::Mat& bgr, const cv::Mat& dx, const cv::Mat& dy, cv::Mat& 
     for (int y = 0; y < edges.rows; ++y) {
         uchar* e = edges.ptr<uchar>(y);
         const uchar* c = clear.ptr<uchar>(y);
-        for (int x = 0; x < edges.cols; ++x)
-            if (e[x] && !c[x])
+        // The edges are 255 here, found in turn as in addLongChains.
+        for (uchar* next = static_cast<uchar*>(std::memchr(e, 255, size_t(edges.cols))); next;
+             next = static_cast<uchar*>(std::memchr(next + 1, 255, size_t(e + edges.cols - next - 1)))) {
+            const int x = int(next - e);
+            if (!c[x])
                 e[x] = sharpStep(bgr, dx, dy, x, y) ? kFaintEdge : 0;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 
 namespace plat::vision_detail {
@@ -80,34 +81,43 @@ void ThinSteps::edges(double low, double high, cv::Mat& out) const
     const int step = cols_ + 2;
     std::vector<uchar> map(size_t(rows_ + 2) * size_t(step), kNone);
     auto onMap = [&](const Peak& p) { return map.data() + (p.y + 1) * step + p.x + 1; };
-    std::vector<uchar*> open;
+    out.create(rows_, cols_, CV_8U);
+    out.setTo(0);
+    std::vector<uchar*> weak, open;
     for (const Peak& p : peaks_) {
         if (p.magnitude <= lo)
             continue;
         uchar* m = onMap(p);
         if (p.magnitude > hi) {
             *m = kEdge;
-            open.push_back(m);
+            out.ptr<uchar>(p.y)[p.x] = 255;
         } else {
             *m = kCandidate;
+            weak.push_back(m);
         }
     }
-    // Joined: every step above `lo` next to an edge is one.
+    // Joined: every step above `lo` next to an edge is one. Followed from the weaker steps, far
+    // fewer than the edges: one next to an edge becomes one, and so do the weaker steps joined to it.
     const std::ptrdiff_t around[8] = {-step - 1, -step, -step + 1, -1, 1, step - 1, step, step + 1};
-    while (!open.empty()) {
-        uchar* m = open.back();
-        open.pop_back();
-        for (const std::ptrdiff_t d : around)
-            if (m[d] == kCandidate) {
-                m[d] = kEdge;
-                open.push_back(m + d);
-            }
+    auto join = [&](uchar* m) {
+        *m = kEdge;
+        const std::ptrdiff_t at = m - map.data();
+        out.ptr<uchar>(int(at / step) - 1)[at % step - 1] = 255;
+        open.push_back(m);
+    };
+    for (uchar* w : weak) {
+        if (*w != kCandidate ||
+            std::none_of(std::begin(around), std::end(around), [w](std::ptrdiff_t d) { return w[d] == kEdge; }))
+            continue;
+        join(w);
+        while (!open.empty()) {
+            uchar* m = open.back();
+            open.pop_back();
+            for (const std::ptrdiff_t d : around)
+                if (m[d] == kCandidate)
+                    join(m + d);
+        }
     }
-    out.create(rows_, cols_, CV_8U);
-    out.setTo(0);
-    for (const Peak& p : peaks_)
-        if (*onMap(p) == kEdge)
-            out.ptr<uchar>(p.y)[p.x] = 255;
 }
 
 } // namespace plat::vision_detail

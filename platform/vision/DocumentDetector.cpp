@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -421,6 +422,12 @@ OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const vision_detail::Pa
     return out;
 }
 
+// The grey level (0..255) of a B, G, R colour, weighted as PixelReader::grey weighs a pixel's.
+float greyOf(const cv::Vec3f& bgr)
+{
+    return (bgr[2] * 77 + bgr[1] * 150 + bgr[0] * 29) / 256;
+}
+
 // Pixels beyond a paper edge found on the full picture within which its side is located again.
 constexpr float kBeyondFoundEdge = 4;
 
@@ -432,49 +439,21 @@ Quad atFullSize(Quad q, int factor)
     return q;
 }
 
-} // namespace
-
-DocumentDetector::DocumentDetector(int searchSize)
-    : searchSize_(std::max(64, searchSize))
+// The corners of the outline the search found, at full resolution: each side not on the frame's
+// edge is located again on the full picture; a side on the frame's edge is the edge itself.
+Quad locatedOutline(const QImage& image, const FullGrey& fullGrey, const vision_detail::PageOutline& outline, int factor,
+                    float reach)
 {
-}
-
-QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
-{
-    if (input.isNull() || input.width() < 16 || input.height() < 16)
-        return {};
-    QImage image = input;
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
-        image.format() != QImage::Format_ARGB32_Premultiplied)
-        image = image.convertToFormat(QImage::Format_RGB32);
-
-    // The search runs on a copy reduced by a whole factor: a plain average of pixel blocks.
-    const int factor = std::max(1, int(std::lround(double(std::max(image.width(), image.height())) / searchSize_)));
-    const cv::Mat bgr = reducedBgr(image, factor);
-    const FullGrey fullGrey{vision_detail::PixelReader(image)};
-    const float reach = float(1.5 * factor + 2);
-    // A shadow's or a window reflection's edge can outline a stretch of the desk as clearly as a
-    // page's sides outline a page, but on the full picture it ramps where a sheet's edge steps.
-    const auto rampingSide = [&](const Quad& corners, const std::array<bool, 4>& sideOnFrame) {
-        return vision_detail::rampingSide(fullGrey.pixels, atFullSize(corners, factor), sideOnFrame, reach,
-                                          std::max(image.width(), image.height()));
-    };
-    const auto outline = vision_detail::searchPageOutline(bgr, rampingSide);
-    if (!outline)
-        return {};
-
-    // The corners at full resolution: each side not on the frame's edge is located again on the
-    // full picture; a side on the frame's edge is the edge itself.
-    Quad q = atFullSize(outline->quad, factor);
+    Quad q = atFullSize(outline.quad, factor);
     const float right = float(image.width()) - 0.5f, bottom = float(image.height()) - 0.5f;
-    const auto atPaperEdge = sidesAtPaperEdge(image, *outline, q, reach);
+    const auto atPaperEdge = sidesAtPaperEdge(image, outline, q, reach);
     const Quad& moved = atPaperEdge.corners;
     const cv::Point2f centre = (moved[0] + moved[1] + moved[2] + moved[3]) * 0.25f;
     std::array<SideLines, 4> lines;
     bool refined = true;
     for (int i = 0; i < 4 && refined; ++i) {
         const cv::Point2f a = atPaperEdge.corners[size_t(i)], b = atPaperEdge.corners[size_t((i + 1) % 4)];
-        if (outline->sideOnBorder[size_t(i)]) {
+        if (outline.sideOnBorder[size_t(i)]) {
             // Snap to the frame side the search found.
             const cv::Point2f mid = (a + b) * 0.5f;
             const float toLeft = std::abs(mid.x + 0.5f), toRight = std::abs(right - mid.x);
@@ -507,6 +486,56 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
         q = refined ? r : atPaperEdge.corners;
     } else {
         q = atPaperEdge.corners;
+    }
+
+    return q;
+}
+
+} // namespace
+
+DocumentDetector::DocumentDetector(int searchSize)
+    : searchSize_(std::max(64, searchSize))
+{
+}
+
+QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
+{
+    if (input.isNull() || input.width() < 16 || input.height() < 16)
+        return {};
+    QImage image = input;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+        image = image.convertToFormat(QImage::Format_RGB32);
+
+    // The search runs on a copy reduced by a whole factor: a plain average of pixel blocks.
+    const int factor = std::max(1, int(std::lround(double(std::max(image.width(), image.height())) / searchSize_)));
+    const cv::Mat bgr = reducedBgr(image, factor);
+    const FullGrey fullGrey{vision_detail::PixelReader(image)};
+    const float reach = float(1.5 * factor + 2);
+    // A shadow's or a window reflection's edge can outline a stretch of the desk as clearly as a
+    // page's sides outline a page, but on the full picture it ramps where a sheet's edge steps.
+    const auto rampingSide = [&](const Quad& corners, const std::array<bool, 4>& sideOnFrame) {
+        return vision_detail::rampingSide(fullGrey.pixels, atFullSize(corners, factor), sideOnFrame, reach,
+                                          std::max(image.width(), image.height()));
+    };
+    const auto stepShare = [&](cv::Point2f a, cv::Point2f b, cv::Point2f inside, const cv::Vec3f& paper) {
+        const Quad full = atFullSize({a, b, inside, inside}, factor);
+        return vision_detail::straightStepShare(fullGrey.pixels, full[0], full[1], full[2], greyOf(paper),
+                                                std::max(image.width(), image.height()));
+    };
+    std::optional<vision_detail::PageOutline> alternative;
+    const auto outline = vision_detail::searchPageOutline(bgr, rampingSide, stepShare, &alternative);
+    if (!outline)
+        return {};
+    Quad q = locatedOutline(image, fullGrey, *outline, factor, reach);
+    // A close contender the search found with cleaner sides is located too and taken when, on the
+    // full picture, its own sides still lie on cleaner steps from the paper than the ones it replaces.
+    if (alternative) {
+        const Quad other = locatedOutline(image, fullGrey, *alternative, factor, reach);
+        const int size = std::max(image.width(), image.height());
+        if (vision_detail::cleanerOutline(fullGrey.pixels, other, alternative->sideOnBorder, greyOf(alternative->paper), q,
+                                          outline->sideOnBorder, greyOf(outline->paper), size))
+            q = other;
     }
 
     const double h = image.height();

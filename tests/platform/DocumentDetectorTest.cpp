@@ -726,6 +726,20 @@ TEST(DocumentDetector, TakesAPageRunningOutOfThePictureToTheFrameNotToTextJustSh
     }
 }
 
+// Pages whose outline on the smaller search pictures closes on the ends of rows of print (generated
+// scenes): blurred together, they step from the paper as strongly as the page's own edge, and the
+// quad they close outscores the page's by a little. On the full picture the paper's edge is one
+// straight step all along, the ends of the rows only here and there.
+TEST(DocumentDetector, TakesThePageWithCleanSidesOverAQuadClosedOnRowsOfPrint)
+{
+    expectGeneratedPagesFound(
+        {
+            {"running-out-of-the-picture-160", SceneClass::PartlyOutside, 1065, 160},
+            {"ruled-256", SceneClass::Rules, 1095, 256},
+        },
+        0.97, QStringLiteral("detector-clean-sides-over-print"));
+}
+
 // Generated pages running out of the picture with a table's top rule across them from side to side
 // and the same paper on both sides of it: on the smaller search pictures the quad closed by that
 // rule outscores the paper's own outline down to the frame by more than a little. The paper going

@@ -18,6 +18,7 @@
 #include "platform/vision/detail/OutlinePolish.h"
 #include "platform/vision/detail/PatternRunsOn.h"
 #include "platform/vision/detail/PrintMargins.h"
+#include "platform/vision/detail/SharpSides.h"
 #include "platform/vision/detail/SideEnds.h"
 #include "platform/vision/detail/SmallBlurs.h"
 #include "platform/vision/detail/StripEnds.h"
@@ -163,6 +164,110 @@ const Candidate* bestNotRejected(const LineTable& table, std::vector<Candidate>&
     }
 }
 
+// Of the best candidate's score: the least a contender scores for the full picture to decide
+// between the two.
+constexpr double kCloseContender = 0.85;
+
+// Reads on the full picture how much of each side of a candidate lies on one straight step from the
+// candidate's paper to something else (see SideStepShare), each side once.
+class SideShares {
+public:
+    SideShares(const Candidate& cand, const cv::Vec3f& paper, const SideStepShare& stepShare)
+        : cand_(cand)
+        , paper_(paper)
+        , stepShare_(stepShare)
+    {
+        shares_.fill(kUnread);
+    }
+    const Candidate& candidate() const { return cand_; }
+    float operator()(size_t s)
+    {
+        if (shares_[s] == kUnread) {
+            const cv::Point2f centre = (cand_.corners[0] + cand_.corners[1] + cand_.corners[2] + cand_.corners[3]) * 0.25f;
+            shares_[s] = stepShare_(cand_.corners[s], cand_.corners[(s + 1) % 4], centre, paper_);
+        }
+        return shares_[s];
+    }
+
+private:
+    static constexpr float kUnread = -2;
+    const Candidate& cand_;
+    cv::Vec3f paper_;
+    const SideStepShare& stepShare_;
+    std::array<float, 4> shares_{};
+};
+
+// The mean share (see SideShares) of the sides of `own` that lie neither on the frame's edge nor on
+// a line of `other`; -1 when there are none to read.
+float sharesOfOwnSides(const LineTable& table, SideShares& own, const Candidate& other)
+{
+    const Candidate& c = own.candidate();
+    const std::array<bool, 4> onFrame = table.sidesOnFrame(c);
+    float sum = 0;
+    int count = 0;
+    for (size_t s = 0; s < 4; ++s) {
+        if (onFrame[s] || std::find(other.lines.begin(), other.lines.end(), c.lines[s]) != other.lines.end())
+            continue;
+        if (const float v = own(s); v >= 0) {
+            sum += v;
+            ++count;
+        }
+    }
+    return count > 0 ? sum / float(count) : -1;
+}
+
+// Whether the sides `challenger` has of its own lie on clean steps from the paper where those of
+// `held` it does not share do not: a sheet's edge is one straight step all along, while the ends of
+// rows of print, a shadow's ramp or a join across where a shadow crosses a side step here and there.
+bool cleanerSides(const LineTable& table, SideShares& challenger, SideShares& held)
+{
+    const float other = sharesOfOwnSides(table, held, challenger.candidate());
+    if (other < 0 || other > 1 - kCleanerBy)
+        return false;
+    const float own = sharesOfOwnSides(table, challenger, held.candidate());
+    if (own < 0)
+        return other <= kRaggedSides;
+    return own >= kCleanSides && own - other >= kCleanerBy;
+}
+
+// The best scoring of the judged candidates that scores within kCloseContender of `best`, holds at
+// least as much and has cleaner sides (cleanerSides), and is not rejected last; `best` when none is.
+// On the small picture rows of print blur into blocks whose ends make edges as strong as a page's
+// sides, and which of two close outlines scores more changes with the reduction; the full picture
+// is the same at every reduction.
+const Candidate* cleanerContender(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged,
+                                  const Candidate* best, const cv::Mat& smooth, const OutlineCheck& rejects,
+                                  const SideStepShare& stepShare)
+{
+    if (!stepShare)
+        return best;
+    const double bestArea = area(best->corners);
+    std::vector<const Candidate*> close;
+    for (size_t i = 0; i < judged; ++i) {
+        const Candidate& c = candidates[i];
+        if (&c != best && c.score >= kCloseContender * best->score && area(c.corners) >= bestArea)
+            close.push_back(&c);
+    }
+    std::sort(close.begin(), close.end(), [](const Candidate* x, const Candidate* y) { return x->score > y->score; });
+    SideShares bestShares(*best, best->paper, stepShare);
+    for (const Candidate* c : close) {
+        SideShares own(*c, c->paper, stepShare);
+        if (cleanerSides(table, own, bestShares) && !rejectedLast(table, *c, smooth, rejects))
+            return c;
+    }
+    return best;
+}
+
+// The outline the search settles on from a best candidate: taken in to where its sides end, out to
+// the outermost paper round it and over bands printed across its ends.
+struct Settled {
+    Candidate outline;
+    const Candidate* inner = nullptr; // the candidate before any step outwards
+    bool overBand = false; // the last step outwards crossed a band
+    std::array<bool, 4> held{}; // sides not to be polished
+    std::array<bool, 4> overBandSides{};
+};
+
 // The sides of `inner`'s outline moved out over a band to make `outer`: those on lines of their own.
 std::array<bool, 4> sidesOverBand(const Candidate& outer, const Candidate& inner)
 {
@@ -207,9 +312,60 @@ Quad orderedCorners(const std::array<cv::Point2f, 4>& pts)
     return q;
 }
 
+Settled settledOutline(const LineTable& table, const std::vector<Candidate>& candidates, size_t judged, const Candidate* best,
+                       const cv::Mat& smooth, const OutlineCheck& rejects)
+{
+    // An edge beyond the page's end that the page's sides are taken on to can outscore that end.
+    if (const Candidate* end = endWhereSidesEnd(table, candidates, judged, best, smooth);
+        end != best && !rejectedLast(table, *end, smooth, rejects))
+        best = end;
+    bool overBand = false;
+    const Candidate* inner = best;
+    best = outermostPaper(table, candidates, judged, inner, smooth, overBand);
+    if (best != inner && rejectedLast(table, *best, smooth, rejects)) {
+        best = inner;
+        overBand = false;
+    }
+    std::array<bool, 4> held = table.sidesOnFrame(*best);
+    std::array<bool, 4> overBandSides = overBand ? sidesOverBand(*best, *inner) : std::array<bool, 4>{};
+    const std::optional<Candidate> overBands = acrossBandsAtEnds(table, *best, smooth, held);
+    if (overBands) {
+        best = &*overBands;
+        for (size_t s = 0; s < 4; ++s)
+            overBandSides[s] = overBandSides[s] || (held[s] && !table.line(best->lines[s]).border);
+    }
+    return Settled{*best, inner, overBand, held, overBandSides};
+}
+
+// The outline settled on, its sides polished, as the search gives it.
+PageOutline placedOutline(const LineTable& table, const Settled& settled, const SideEvidence& evidence)
+{
+    // Polishing moves each side to edges with paper just inside: beyond a band printed up to the
+    // paper's end, that is the band's inner edge. The full picture places those sides; sides moved
+    // out over a band here are held where they are.
+    PageOutline outline;
+    const Quad placed = settled.overBand ? settled.outline.corners : polishSides(settled.outline.corners, settled.held, evidence);
+    outline.quad = orderedCorners(placed);
+    outline.sideOverBand = sidesAsOrdered(placed, outline.quad, settled.overBandSides);
+    // The paper's colour as seen inside the outline judged best, before any step outwards: an outline
+    // moved out over a band has the band just inside it.
+    outline.paper = settled.inner->paper;
+    // Which sides of the ordered quad lie on the frame's sides.
+    for (int s = 0; s < 4; ++s) {
+        const cv::Point2f mid = (outline.quad[size_t(s)] + outline.quad[size_t((s + 1) % 4)]) * 0.5f;
+        for (int k = table.firstBorder(); k < table.size(); ++k) {
+            const Line& l = table.line(k);
+            if (std::abs(l.n.dot(mid) - l.rho) < 1.0f && std::abs(l.n.dot(outline.quad[size_t(s)]) - l.rho) < 1.0f)
+                outline.sideOnBorder[size_t(s)] = true;
+        }
+    }
+    return outline;
+}
+
 } // namespace
 
-std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const OutlineCheck& rejects)
+std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const OutlineCheck& rejects, const SideStepShare& stepShare,
+                                             std::optional<PageOutline>* alternative)
 {
     const int w = input.cols, h = input.rows;
     if (w < 16 || h < 16)
@@ -249,47 +405,20 @@ std::optional<PageOutline> searchPageOutline(const cv::Mat& input, const Outline
     }
     if (!best)
         return std::nullopt;
-    // An edge beyond the page's end that the page's sides are taken on to can outscore that end.
-    if (const Candidate* end = endWhereSidesEnd(table, candidates, judged, best, smooth);
-        end != best && !rejectedLast(table, *end, smooth, rejects))
-        best = end;
-    bool overBand = false;
-    const Candidate* inner = best;
-    best = outermostPaper(table, candidates, judged, inner, smooth, overBand);
-    if (best != inner && rejectedLast(table, *best, smooth, rejects)) {
-        best = inner;
-        overBand = false;
-    }
-    std::array<bool, 4> held = table.sidesOnFrame(*best);
-    std::array<bool, 4> overBandSides = overBand ? sidesOverBand(*best, *inner) : std::array<bool, 4>{};
-    const std::optional<Candidate> overBands = acrossBandsAtEnds(table, *best, smooth, held);
-    if (overBands) {
-        best = &*overBands;
-        for (size_t s = 0; s < 4; ++s)
-            overBandSides[s] = overBandSides[s] || (held[s] && !table.line(best->lines[s]).border);
-    }
-
-    // Polishing moves each side to edges with paper just inside: beyond a band printed up to the
-    // paper's end, that is the band's inner edge. The full picture places those sides; sides moved
-    // out over a band here are held where they are.
-    PageOutline outline;
-    const Quad placed = overBand ? best->corners
-                                 : polishSides(best->corners, held, SideEvidence{edges, dx, dy, smooth, best->paper});
-    outline.quad = orderedCorners(placed);
-    outline.sideOverBand = sidesAsOrdered(placed, outline.quad, overBandSides);
-    // The paper's colour as seen inside the outline judged best, before any step outwards: an outline
-    // moved out over a band has the band just inside it.
-    outline.paper = inner->paper;
-    // Which sides of the ordered quad lie on the frame's sides.
-    for (int s = 0; s < 4; ++s) {
-        const cv::Point2f mid = (outline.quad[size_t(s)] + outline.quad[size_t((s + 1) % 4)]) * 0.5f;
-        for (int k = table.firstBorder(); k < table.size(); ++k) {
-            const Line& l = table.line(k);
-            if (std::abs(l.n.dot(mid) - l.rho) < 1.0f && std::abs(l.n.dot(outline.quad[size_t(s)]) - l.rho) < 1.0f)
-                outline.sideOnBorder[size_t(s)] = true;
+    const Settled settled = settledOutline(table, candidates, judged, best, smooth, rejects);
+    // A close contender with cleaner sides is settled too; when its settled outline still has the
+    // cleaner sides, the caller judges the two again on the full picture.
+    if (alternative) {
+        if (const Candidate* contender = cleanerContender(table, candidates, judged, best, smooth, rejects, stepShare);
+            contender != best) {
+            const Settled other = settledOutline(table, candidates, judged, contender, smooth, rejects);
+            SideShares challenger(other.outline, other.inner->paper, stepShare);
+            SideShares held(settled.outline, settled.inner->paper, stepShare);
+            if (cleanerSides(table, challenger, held))
+                *alternative = placedOutline(table, other, SideEvidence{edges, dx, dy, smooth, other.outline.paper});
         }
     }
-    return outline;
+    return placedOutline(table, settled, SideEvidence{edges, dx, dy, smooth, settled.outline.paper});
 }
 
 } // namespace plat::vision_detail

@@ -32,6 +32,15 @@ struct PageOutline {
 // Nothing when no candidate passes. `rejects`, when given, is asked last of the best candidates in
 // turn (corners round it, and which of its sides lie on the frame's edge), as the pattern check is.
 using OutlineCheck = std::function<bool(const Quad& corners, const std::array<bool, 4>& sideOnFrame)>;
-std::optional<PageOutline> searchPageOutline(const cv::Mat& bgr, const OutlineCheck& rejects = {});
+// `stepShare`, when given, tells how much of the side a→b (`inside` lying inside the outline) lies on
+// one straight step from the paper (its colour, B, G, R) to something else, as read on the full
+// picture (0..1; negative when it cannot tell). With it, a close contender of the best candidate
+// that holds at least as much and has cleaner sides where the two differ is settled as well, and,
+// where its settled outline still has the cleaner sides, put in `alternative` for the caller to
+// judge the two again on the full picture.
+using SideStepShare = std::function<float(cv::Point2f a, cv::Point2f b, cv::Point2f inside, const cv::Vec3f& paper)>;
+std::optional<PageOutline> searchPageOutline(const cv::Mat& bgr, const OutlineCheck& rejects = {},
+                                             const SideStepShare& stepShare = {},
+                                             std::optional<PageOutline>* alternative = nullptr);
 
 } // namespace plat::vision_detail

@@ -18,6 +18,29 @@ namespace plat::vision_detail {
 // when too few of them show a step to tell.
 float sharpShare(const PixelReader& pixels, cv::Point2f a, cv::Point2f b, float reach, int pictureSize);
 
+// How much larger the share of a contender's own sides on one straight step from the paper to
+// something else must be than that of the sides of the other outline it replaces, and the least such
+// share.
+inline constexpr float kCleanerBy = 0.25f;
+inline constexpr float kCleanSides = 0.7f;
+inline constexpr float kRaggedSides = 0.5f; // the most for sides replaced by the frame's edge
+
+// The share of profiles across the side a→b (`inside` lying inside the outline) whose strongest
+// step, from the paper's grey level `paper` inside to something else outside, lies on one straight
+// line nearly along the side, most of the step made within a few pixels and the levels beside it
+// held: a sheet's edge does so all along, while the ends of rows of print, a shadow's ramp or a
+// line joining the ends of print step here and there or not at all. -1 when the side is too short
+// to tell.
+float straightStepShare(const PixelReader& pixels, cv::Point2f a, cv::Point2f b, cv::Point2f inside, float paper,
+                        int pictureSize);
+
+// Whether the sides of outline `challenger` (corners round it, on the frame's edge where marked; its
+// paper's grey level) that do not lie along sides of outline `held` step more cleanly from the paper
+// (straightStepShare) than the sides of `held` it replaces, by kCleanerBy, and at least kCleanSides.
+bool cleanerOutline(const PixelReader& pixels, const std::array<cv::Point2f, 4>& challenger,
+                    const std::array<bool, 4>& challengerOnFrame, float challengerPaper, const std::array<cv::Point2f, 4>& held,
+                    const std::array<bool, 4>& heldOnFrame, float heldPaper, int pictureSize);
+
 // Whether a side of the outline q (corners round it; side i from corner i to i + 1, on the frame's
 // edge where sideOnFrame[i]) ramps from one level to the other rather than stepping.
 bool rampingSide(const PixelReader& pixels, const std::array<cv::Point2f, 4>& q, const std::array<bool, 4>& sideOnFrame,

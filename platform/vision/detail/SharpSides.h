@@ -22,7 +22,7 @@ float sharpShare(const PixelReader& pixels, cv::Point2f a, cv::Point2f b, float 
 // something else must be than that of the sides of the other outline it replaces, and the least such
 // share.
 inline constexpr float kCleanerBy = 0.25f;
-inline constexpr float kCleanSides = 0.7f;
+inline constexpr float kCleanSides = 0.65f;
 inline constexpr float kRaggedSides = 0.5f; // the most for sides replaced by the frame's edge
 
 // The share of profiles across the side a→b (`inside` lying inside the outline) whose strongest

@@ -221,13 +221,8 @@ float sharesOfOwnSides(const LineTable& table, SideShares& own, const Candidate&
 // rows of print, a shadow's ramp or a join across where a shadow crosses a side step here and there.
 bool cleanerSides(const LineTable& table, SideShares& challenger, SideShares& held)
 {
-    const float other = sharesOfOwnSides(table, held, challenger.candidate());
-    if (other < 0 || other > 1 - kCleanerBy)
-        return false;
-    const float own = sharesOfOwnSides(table, challenger, held.candidate());
-    if (own < 0)
-        return other <= kRaggedSides;
-    return own >= kCleanSides && own - other >= kCleanerBy;
+    return cleanerShares(sharesOfOwnSides(table, held, challenger.candidate()),
+                         [&] { return sharesOfOwnSides(table, challenger, held.candidate()); });
 }
 
 // The best scoring of the judged candidates that scores within kCloseContender of `best`, holds at

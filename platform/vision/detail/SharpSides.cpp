@@ -248,15 +248,9 @@ bool cleanerOutline(const PixelReader& pixels, const std::array<cv::Point2f, 4>&
                     const std::array<bool, 4>& challengerOnFrame, float challengerPaper, const std::array<cv::Point2f, 4>& held,
                     const std::array<bool, 4>& heldOnFrame, float heldPaper, int pictureSize)
 {
-    const float other = sharesOfOwnSides(pixels, held, heldOnFrame, heldPaper, challenger, pictureSize);
-    if (other < 0 || other > 1 - kCleanerBy)
-        return false;
-    const float own = sharesOfOwnSides(pixels, challenger, challengerOnFrame, challengerPaper, held, pictureSize);
-    // A contender whose sides of its own all lie on the frame's edge replaces ragged sides with the
-    // frame's edge, the page running on beyond it.
-    if (own < 0)
-        return other <= kRaggedSides;
-    return own >= kCleanSides && own - other >= kCleanerBy;
+    return cleanerShares(sharesOfOwnSides(pixels, held, heldOnFrame, heldPaper, challenger, pictureSize), [&] {
+        return sharesOfOwnSides(pixels, challenger, challengerOnFrame, challengerPaper, held, pictureSize);
+    });
 }
 
 bool rampingSide(const PixelReader& pixels, const std::array<cv::Point2f, 4>& q, const std::array<bool, 4>& sideOnFrame,

@@ -18,12 +18,24 @@ namespace plat::vision_detail {
 // when too few of them show a step to tell.
 float sharpShare(const PixelReader& pixels, cv::Point2f a, cv::Point2f b, float reach, int pictureSize);
 
-// How much larger the share of a contender's own sides on one straight step from the paper to
-// something else must be than that of the sides of the other outline it replaces, and the least such
-// share.
-inline constexpr float kCleanerBy = 0.25f;
-inline constexpr float kCleanSides = 0.65f;
-inline constexpr float kRaggedSides = 0.5f; // the most for sides replaced by the frame's edge
+// Whether a contender's own sides, `own()` of them on one straight step from the paper to something
+// else (straightStepShare, their mean), are cleaner than the `replaced` of the sides of the other
+// outline they replace: by a quarter, and at least 0.65. `own()` is read only when `replaced`
+// leaves room for that. A contender whose own sides all lie on the frame's edge (`own()` negative)
+// replaces ragged sides with the frame's edge, the page running on beyond it.
+template <typename OwnShare>
+bool cleanerShares(float replaced, OwnShare own)
+{
+    constexpr float kCleanerBy = 0.25f;
+    constexpr float kCleanSides = 0.65f;
+    constexpr float kRaggedSides = 0.5f; // the most for sides replaced by the frame's edge
+    if (replaced < 0 || replaced > 1 - kCleanerBy)
+        return false;
+    const float mine = own();
+    if (mine < 0)
+        return replaced <= kRaggedSides;
+    return mine >= kCleanSides && mine - replaced >= kCleanerBy;
+}
 
 // The share of profiles across the side a→b (`inside` lying inside the outline) whose strongest
 // step, from the paper's grey level `paper` inside to something else outside, lies on one straight
@@ -36,7 +48,7 @@ float straightStepShare(const PixelReader& pixels, cv::Point2f a, cv::Point2f b,
 
 // Whether the sides of outline `challenger` (corners round it, on the frame's edge where marked; its
 // paper's grey level) that do not lie along sides of outline `held` step more cleanly from the paper
-// (straightStepShare) than the sides of `held` it replaces, by kCleanerBy, and at least kCleanSides.
+// (straightStepShare) than the sides of `held` it replaces (cleanerShares).
 bool cleanerOutline(const PixelReader& pixels, const std::array<cv::Point2f, 4>& challenger,
                     const std::array<bool, 4>& challengerOnFrame, float challengerPaper, const std::array<cv::Point2f, 4>& held,
                     const std::array<bool, 4>& heldOnFrame, float heldPaper, int pictureSize);

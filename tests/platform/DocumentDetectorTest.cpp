@@ -1153,16 +1153,26 @@ TEST(DocumentScenes, JaccardOfPolygons)
     }
 }
 
-// Framed pages with another light sheet beyond part of a side (generated scenes): the profiles
-// across that part see the paper going on, or ending at the other sheet's far edge. The side must
-// still move out from the printed frame to the paper's edge the other profiles agree on, and not
-// tilt towards the other sheet's edge.
+// Pages with another light sheet, or a dark box, beyond part of a side (generated scenes): the
+// profiles across that part see the paper going on, or ending at the other thing's far edge. A
+// framed page's side must still move out from the printed frame to the paper's edge the other
+// profiles agree on, and no side may be turned onto a line through that far edge and the paper's
+// end along the rest of the side. Nor may a faint side on a light table be turned onto a line
+// through the ends found strewn along it.
 TEST(DocumentDetector, TakesThePaperEdgeWhereAnotherSheetLiesBeyondPartOfIt)
 {
     expectGeneratedPagesFound(
         {
             {"sheet-beyond-the-top-and-left", SceneClass::PrintedFrame, 1148, 160},
             {"sheet-beyond-the-right", SceneClass::PrintedFrame, 1060, 256},
+            {"sheet-under-the-end-by-a-finger-at-256", SceneClass::Finger, 1121, 256},
+            {"sheet-and-box-beyond-the-end-at-288", SceneClass::Desk, 1387, 288},
+            {"sheet-beyond-the-end-at-256", SceneClass::Desk, 1385, 256},
+            {"framed-sheet-and-box-beyond-the-end-at-192", SceneClass::PrintedFrame, 1236, 192},
+            {"sheet-beyond-the-top-at-224", SceneClass::Desk, 1224, 224},
+            {"sheets-and-box-beyond-the-end-at-288", SceneClass::Finger, 1030, 288},
+            {"faint-sides-on-a-light-table-at-288", SceneClass::LightSurface, 1091, 288},
+            {"faint-side-on-a-light-table-at-192", SceneClass::LightSurface, 1190, 192},
         },
         0.97, QStringLiteral("detector-sheet-beyond-part"));
 }

@@ -247,6 +247,7 @@ struct Agreement {
     std::vector<float> clearOnLine;
     float meanOffLine = 0; // pixels, of the points on it: how straight an edge they make
     float facing = 0;
+    size_t endingShort = 0; // profiles on which the paper ends before that edge
     bool agreed = false;
 };
 
@@ -264,7 +265,6 @@ Agreement agreedEdge(const std::vector<cv::Point2f>& points, const std::vector<f
     cv::fitLine(agreeing, out.line, cv::DIST_L2, 0, 0.01, 0.01);
     const cv::Point2f lineNormal(-out.line[1], out.line[0]);
     out.facing = n.dot(lineNormal);
-    size_t endingShort = 0; // profiles on which the paper ends before that edge
     float offOnLine = 0;
     for (size_t i = 0; i < points.size(); ++i) {
         const float off = (points[i] - cv::Point2f(out.line[2], out.line[3])).dot(lineNormal);
@@ -272,7 +272,7 @@ Agreement agreedEdge(const std::vector<cv::Point2f>& points, const std::vector<f
             out.clearOnLine.push_back(clear[i]);
             offOnLine += std::abs(off);
         } else if (off * out.facing < -tolerance) {
-            ++endingShort;
+            ++out.endingShort;
         }
     }
     out.meanOffLine = out.clearOnLine.empty() ? 0.0f : offOnLine / float(out.clearOnLine.size());
@@ -284,10 +284,40 @@ Agreement agreedEdge(const std::vector<cv::Point2f>& points, const std::vector<f
     const size_t onLine = out.clearOnLine.size(), all = size_t(samples);
     const bool alongPrint = std::abs(out.facing) >= kAlongSide;
     out.agreed = std::abs(out.facing) >= kFacingSide &&
-        (onLine * 10 >= all * kManyAgreeing || (onLine * 10 >= all * kFewAgreeing && endingShort * 10 <= all && alongPrint) ||
-         (onLine * 10 >= all * kFewestAgreeing && endingShort == 0 && alongPrint &&
+        (onLine * 10 >= all * kManyAgreeing || (onLine * 10 >= all * kFewAgreeing && out.endingShort * 10 <= all && alongPrint) ||
+         (onLine * 10 >= all * kFewestAgreeing && out.endingShort == 0 && alongPrint &&
           (onLine + runningOn) * 10 >= all * kManyAgreeing));
     return out;
+}
+
+// Whether the edge `found` (agreed on by the points where profiles across the side a→b, `n` its
+// outward normal, found the paper's end) is no straight edge of the paper but a line through the
+// paper's end along part of the side and another sheet's or a shadow's edge beyond the rest. It is
+// then turned against the side by more than the search's coarse picture tilts a side, and the
+// profiles that find the paper's end off it say so: more than a few find it at the side itself;
+// or they agree on an edge along the side of their own; or the paper ends short of the edge on
+// more than a few, and the points on the edge are strewn about it.
+bool acrossTwoEdges(const Agreement& found, const std::vector<cv::Point2f>& points, cv::Point2f a, cv::Point2f b, cv::Point2f n,
+                    float tolerance, float reach, int samples)
+{
+    // Profiles for each one that may find the paper's end at the side itself, or short of the edge.
+    constexpr size_t kMostOff = 6;
+    constexpr float kStrewn = 2; // pixels, the mean distance from the edge of the points on it
+    const cv::Point2f onEdge(found.line[2], found.line[3]), edgeNormal(-found.line[1], found.line[0]);
+    const auto move = [&](cv::Point2f p) { return -(p - onEdge).dot(edgeNormal) / found.facing; };
+    if (std::abs(move(a) - move(b)) <= 2 * reach)
+        return false;
+    std::vector<cv::Point2f> off;
+    size_t atSide = 0; // of those off it, the ends found on the side itself
+    for (const cv::Point2f& p : points)
+        if (std::abs((p - onEdge).dot(edgeNormal)) > tolerance) {
+            off.push_back(p);
+            atSide += std::abs((p - a).dot(n)) <= tolerance ? 1 : 0;
+        }
+    const size_t few = size_t(samples) * kFewestAgreeing;
+    return atSide * kMostOff > size_t(samples) ||
+        (off.size() * 10 >= few && widestAgreement(off, n, tolerance, kAlongSide).size() * 10 >= few) ||
+        (found.meanOffLine > kStrewn && found.endingShort * kMostOff > size_t(samples));
 }
 
 // paperEdgeBeyondPrint with the profiles reaching `outer` pixels beyond the side.
@@ -325,12 +355,13 @@ std::optional<PaperEdge> paperEdgeWithin(const QImage& image, cv::Point2f a, cv:
         return std::nullopt;
     // The profiles must agree on one straight edge. Where few of them find it, a line through two
     // points on different sheets may gather as many as the edge does: those few must then agree on
-    // an edge along the print.
+    // an edge along the print. So must they where the edge most of them agree on is turned against
+    // the side through two different things (see acrossTwoEdges).
     const float tolerance = 1.5f + 0.01f * across;
     auto found = agreedEdge(points, clear, n, tolerance, samples, runningOn, kFacingSide);
-    if (!found.agreed)
+    if (!found.agreed || acrossTwoEdges(found, points, a, b, n, tolerance, reach, samples))
         found = agreedEdge(points, clear, n, tolerance, samples, runningOn, kAlongSide);
-    if (!found.agreed)
+    if (!found.agreed || acrossTwoEdges(found, points, a, b, n, tolerance, reach, samples))
         return std::nullopt;
     const cv::Vec4f& line = found.line;
     const float facing = found.facing;

@@ -425,17 +425,23 @@ OutlineAtPaperEdge sidesAtPaperEdge(const QImage& image, const vision_detail::Pa
 // The grey level (0..255) of a B, G, R colour, weighted as PixelReader::grey weighs a pixel's.
 float greyOf(const cv::Vec3f& bgr)
 {
-    return (bgr[2] * 77 + bgr[1] * 150 + bgr[0] * 29) / 256;
+    return vision_detail::greyWeighted(bgr[2], bgr[1], bgr[0]) / 256;
 }
 
 // Pixels beyond a paper edge found on the full picture within which its side is located again.
 constexpr float kBeyondFoundEdge = 4;
 
+// A point on the picture reduced by `factor`, at full size.
+cv::Point2f atFullSize(cv::Point2f p, int factor)
+{
+    return cv::Point2f(float((p.x + 0.5) * factor - 0.5), float((p.y + 0.5) * factor - 0.5));
+}
+
 // Corners on the picture reduced by `factor`, at full size.
 Quad atFullSize(Quad q, int factor)
 {
     for (auto& p : q)
-        p = cv::Point2f(float((p.x + 0.5) * factor - 0.5), float((p.y + 0.5) * factor - 0.5));
+        p = atFullSize(p, factor);
     return q;
 }
 
@@ -519,8 +525,8 @@ QList<RectangleFeature> DocumentDetector::featuresInImage(const QImage& input)
                                           std::max(image.width(), image.height()));
     };
     const auto stepShare = [&](cv::Point2f a, cv::Point2f b, cv::Point2f inside, const cv::Vec3f& paper) {
-        const Quad full = atFullSize({a, b, inside, inside}, factor);
-        return vision_detail::straightStepShare(fullGrey.pixels, full[0], full[1], full[2], greyOf(paper),
+        return vision_detail::straightStepShare(fullGrey.pixels, atFullSize(a, factor), atFullSize(b, factor),
+                                                atFullSize(inside, factor), greyOf(paper),
                                                 std::max(image.width(), image.height()));
     };
     std::optional<vision_detail::PageOutline> alternative;

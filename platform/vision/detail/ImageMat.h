@@ -32,6 +32,13 @@ inline cv::Mat matOver(QImage& image)
     return cv::Mat(image.height(), image.width(), CV_8UC4, image.bits(), static_cast<size_t>(image.bytesPerLine()));
 }
 
+// The red, green and blue levels weighted for a grey level: 256 times it.
+template <typename T>
+constexpr T greyWeighted(T red, T green, T blue)
+{
+    return red * 77 + green * 150 + blue * 29;
+}
+
 // Reads pixels of a 32-bit picture (B, G, R, A in memory) at positions clamped to the picture,
 // straight from its memory: for code that reads many single pixels.
 class PixelReader {
@@ -53,7 +60,7 @@ public:
     int grey(int x, int y) const
     {
         const QRgb c = at(x, y);
-        return (qRed(c) * 77 + qGreen(c) * 150 + qBlue(c) * 29) >> 8;
+        return greyWeighted(qRed(c), qGreen(c), qBlue(c)) >> 8;
     }
 
 private:
